@@ -1,0 +1,121 @@
+#include "app/frame_clock.h"
+
+#include <GL/freeglut.h>
+
+#include <memory>
+
+#include "app/camera.h"
+#include "resources/screen_images.h"
+#include "resources/sound_bank.h"
+#include "resources/sprite_bank.h"
+#include "world/particle_field.h"
+#include "world/rock_field.h"
+#include "world/shared_state.h"
+
+namespace {
+
+std::unique_ptr<FrameClock> theClock;
+
+constexpr double secondsPerMillisecond = 0.001;
+const char* const musicPath = "./audio/backgroundmusic.mp3";
+
+void setFixedGlState()
+{
+    glShadeModel(GL_FLAT);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(1, 1, 1, 1);
+}
+
+void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+bool isMenuScreen(GameState state)
+{
+    return state == Choice || state == ToyInstructions || state == GameInstructions;
+}
+
+}  // namespace
+
+FrameClock& FrameClock::instance()
+{
+    if (!theClock) {
+        theClock = std::make_unique<FrameClock>();
+        theClock->lastMs = glutGet(GLUT_ELAPSED_TIME);
+    }
+    return *theClock;
+}
+
+void FrameClock::release() { theClock.reset(); }
+
+// The order matters: everything here needs the GL context of the window the
+// entry created; the sprite bank must exist before any rock field, and the
+// particle field before the rock field reads it in its first update.
+void FrameClock::initialise()
+{
+    setFixedGlState();
+    auto& screens = ScreenImages::instance();
+    screens.load();
+    screens.setRect(75, 50, 0, -50);
+    auto& sounds = SoundBank::instance();
+    sounds.init();
+    spriteBank = std::make_unique<SpriteBank>();
+    particleField = std::make_unique<ParticleField>();
+    rockField = std::make_unique<RockField>();
+    sounds.playMusic(musicPath);
+    gameState = Title;
+    running = true;
+}
+
+void FrameClock::sample()
+{
+    nowMs = glutGet(GLUT_ELAPSED_TIME);
+    // Unsigned on purpose: a clock that goes backwards gives a huge step,
+    // which the clamp below cuts like any stall.
+    uint32_t elapsedMs = static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(lastMs);
+    step = elapsedMs * secondsPerMillisecond;
+    if (step > maxFrameStep) {
+        step = maxFrameStep;
+        clearBuffers();
+    }
+    lastMs = nowMs;
+}
+
+void FrameClock::tick()
+{
+    float seconds = static_cast<float>(step);
+    particleField->update(seconds);
+    rockField->update(seconds);
+}
+
+void FrameClock::display()
+{
+    glPushMatrix();
+    sample();
+    if (gameState != Game && gameState != Toy) {
+        clearBuffers();
+        auto& screens = ScreenImages::instance();
+        if (gameState == Title || isMenuScreen(gameState)) {
+            if (gameState == Title)
+                screens.drawTitle();
+            else
+                screens.drawMenuScreen();
+            glutSwapBuffers();
+            glPopMatrix();
+            return;
+        }
+    }
+    if (running)
+        tick();
+    Camera::instance().apply();
+    ScreenImages::instance().drawBackground();
+    rockField->draw();
+    particleField->draw();
+    glutSwapBuffers();
+    glPopMatrix();
+}

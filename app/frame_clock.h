@@ -1,0 +1,25 @@
+#pragma once
+// The frame clock: measures the step between two frames, owns the one-time
+// initialisation and the per-frame flow of the display callback.
+
+#include <cstdint>
+
+struct FrameClock {
+    int32_t lastMs = 0;    // toolkit elapsed time at the previous sample
+    int32_t nowMs = 0;     // toolkit elapsed time at the latest sample
+    double step = 0.0;     // seconds, at most maxFrameStep
+    bool running = false;  // set by the last step of the initialisation; the world advances only then
+
+    // Created on first use with its first time sample; released by the teardown.
+    static FrameClock& instance();
+    static void release();
+
+    void initialise();
+    void sample();
+    void tick();
+    void display();
+};
+
+// The longest step the world ever takes, seconds: a stalled frame (or the
+// first, which includes all loading) is cut to it.
+constexpr double maxFrameStep = 0.12;

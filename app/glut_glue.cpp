@@ -1,0 +1,93 @@
+#include "app/glut_glue.h"
+
+#include <GL/freeglut.h>
+
+#include "app/camera.h"
+#include "app/frame_clock.h"
+#include "app/pointer_input.h"
+#include "resources/sprite_bank.h"
+#include "world/particle_field.h"
+#include "world/rock_field.h"
+#include "world/shared_state.h"
+
+namespace {
+
+bool worldReleased = false;
+
+}  // namespace
+
+bool teardownDone() { return worldReleased; }
+
+void reshapeCallback(int width, int height) { Camera::instance().reshape(width, height); }
+
+void displayCallback()
+{
+    if (worldReleased)
+        return;
+    FrameClock::instance().display();
+}
+
+void idleCallback()
+{
+    if (worldReleased)
+        return;
+    FrameClock::instance();
+    glutPostRedisplay();
+}
+
+void mouseCallback(int button, int state, int x, int y)
+{
+    if (worldReleased)
+        return;
+    modifiersReported(glutGetModifiers());
+    pointerButton(button, state, x, y);
+}
+
+void motionCallback(int x, int y)
+{
+    if (!worldReleased)
+        pointerDragged(x, y);
+}
+
+void passiveMotionCallback(int x, int y)
+{
+    if (!worldReleased)
+        pointerHovered(x, y);
+}
+
+void keyboardCallback(unsigned char key, int, int) { keyPressed(key); }
+
+void keyReleaseCallback(unsigned char, int, int) {}
+
+void specialKeyCallback(int key, int, int) { specialKeyChanged(key, true); }
+
+void specialKeyReleaseCallback(int key, int, int) { specialKeyChanged(key, false); }
+
+// Released in this order; the camera, the pointer state, the screen images,
+// the sound bank and the font live until the process ends.
+void closeCallback()
+{
+    if (worldReleased)
+        return;
+    worldReleased = true;
+    FrameClock::release();
+    spriteBank.reset();
+    particleField.reset();
+    rockField.reset();
+}
+
+void registerCallbacks()
+{
+    glutReshapeFunc(reshapeCallback);
+    glutDisplayFunc(displayCallback);
+    glutIdleFunc(idleCallback);
+    glutMotionFunc(motionCallback);
+    glutPassiveMotionFunc(passiveMotionCallback);
+    glutMouseFunc(mouseCallback);
+    glutKeyboardFunc(keyboardCallback);
+    glutKeyboardUpFunc(keyReleaseCallback);
+    glutSpecialFunc(specialKeyCallback);
+    glutSpecialUpFunc(specialKeyReleaseCallback);
+    glutIgnoreKeyRepeat(1);
+    glutCloseFunc(closeCallback);
+}

@@ -1,0 +1,38 @@
+// Orbivane: gather rocks into masses and bend a stream of particles with them.
+
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <stdexcept>
+
+#include "app/camera.h"
+#include "app/frame_clock.h"
+#include "app/glut_glue.h"
+
+namespace {
+
+constexpr int windowX = 100;  // pixels from the screen's top left
+constexpr int windowY = 100;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    glutInit(&argc, argv);
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(windowWidth, windowHeight);
+    glutCreateWindow("Orbivane");
+    glutPositionWindow(windowX, windowY);
+    registerCallbacks();
+    auto& clock = FrameClock::instance();
+    try {
+        clock.initialise();
+    } catch (const std::runtime_error& error) {
+        // Only the font can fail here, and the game cannot show text without it.
+        std::fprintf(stderr, "%s\n", error.what());
+        return EXIT_FAILURE;
+    }
+    glutMainLoop();
+    return 0;
+}

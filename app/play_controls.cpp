@@ -1,0 +1,43 @@
+#include "app/play_controls.h"
+
+#include <memory>
+
+#include "world/particle_field.h"
+#include "world/rock_field.h"
+#include "world/shared_state.h"
+
+namespace {
+
+bool inPlay() { return gameState == Game || gameState == Toy; }
+
+}  // namespace
+
+void resetField()
+{
+    particleField->clearMasses();
+    rockField.reset();  // the old field goes before the new one is laid out
+    rockField = std::make_unique<RockField>();
+}
+
+void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bool isDown)
+{
+    if (inPlay()) {
+        if (isLeft && isDown && particleField->grabMass(worldX, worldY) == -1)
+            rockField->startFormation(worldX, worldY);
+        if (isLeft && !isDown)
+            particleField->releaseMass();
+        if (gameState == Toy && isRight && isDown)
+            resetField();
+    }
+    if (gameState == GameOver && isRight && isDown) {
+        resetField();
+        gameState = Game;
+        score = 0;
+    }
+}
+
+void playPointerMoved(float worldX, float worldY)
+{
+    if (inPlay())
+        particleField->pointerMoved(worldX, worldY);
+}

@@ -1,0 +1,136 @@
+#include "app/pointer_input.h"
+
+#include <GL/freeglut.h>
+
+#include "app/camera.h"
+#include "app/play_controls.h"
+#include "world/shared_state.h"
+
+namespace {
+
+constexpr unsigned char escapeKey = 27;
+
+struct ModifierKeys {
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+ModifierKeys heldModifiers;
+
+double clampToRange(double value, double high)
+{
+    if (value < 0)
+        return 0;
+    if (value > high)
+        return high;
+    return value;
+}
+
+void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+// The menu states consume presses; returns whether this press went no further.
+bool pressConsumedByMenus(int x, int y)
+{
+    switch (gameState) {
+    case Title:
+        gameState = Choice;
+        return true;
+    case Choice:
+        if (gameButtonRegion.contains(x, y))
+            gameState = GameInstructions;
+        else if (toyButtonRegion.contains(x, y))
+            gameState = ToyInstructions;
+        return false;
+    case GameInstructions:
+        gameState = Game;
+        clearBuffers();
+        return true;
+    case ToyInstructions:
+        gameState = Toy;
+        clearBuffers();
+        return true;
+    default:
+        return false;
+    }
+}
+
+}  // namespace
+
+PointerState& PointerState::instance()
+{
+    static PointerState pointer;
+    return pointer;
+}
+
+void PointerState::mapToWorld(double x, double y)
+{
+    const auto& camera = Camera::instance();
+    x = clampToRange(x, camera.width);
+    y = clampToRange(y, camera.height);
+    // Integer halves, and the height's half for both axes: the view is 4/3 as
+    // wide as it is high, so one pixel is the same distance either way.
+    float cx = static_cast<float>(x - camera.width / 2);
+    float cy = static_cast<float>(y - camera.height / 2);
+    double k = 1.0 / (camera.height / 2);
+    double extent = camera.viewExtent();
+    worldX = static_cast<float>(extent * (cx * k) - camera.translationX);
+    worldY = static_cast<float>(extent * -(cy * k) - camera.translationY);
+}
+
+void pointerButton(int button, int state, int x, int y)
+{
+    bool isDown = state == GLUT_DOWN;
+    if (isDown && pressConsumedByMenus(x, y))
+        return;
+    const auto& pointer = PointerState::instance();
+    playPointerButton(pointer.worldX, pointer.worldY, button == GLUT_LEFT_BUTTON,
+                      button == GLUT_RIGHT_BUTTON, isDown);
+}
+
+void pointerDragged(int x, int y)
+{
+    auto& pointer = PointerState::instance();
+    pointer.mapToWorld(x, y);
+    shiftHeld = heldModifiers.shift && !heldModifiers.ctrl && !heldModifiers.alt;
+    playPointerMoved(pointer.worldX, pointer.worldY);
+}
+
+void pointerHovered(int x, int y)
+{
+    auto& pointer = PointerState::instance();
+    pointer.mapToWorld(x, y);
+    playPointerMoved(pointer.worldX, pointer.worldY);
+}
+
+void keyPressed(unsigned char key)
+{
+    if (key == escapeKey)
+        glutDestroyWindow(glutGetWindow());
+}
+
+void modifiersReported(int glutModifiers)
+{
+    heldModifiers.shift = (glutModifiers & GLUT_ACTIVE_SHIFT) != 0;
+    heldModifiers.ctrl = (glutModifiers & GLUT_ACTIVE_CTRL) != 0;
+    heldModifiers.alt = (glutModifiers & GLUT_ACTIVE_ALT) != 0;
+}
+
+void specialKeyChanged(int specialKey, bool down)
+{
+    switch (specialKey) {
+    case GLUT_KEY_SHIFT_L:
+    case GLUT_KEY_SHIFT_R:
+        heldModifiers.shift = down;
+        break;
+    case GLUT_KEY_CTRL_L:
+    case GLUT_KEY_CTRL_R:
+        heldModifiers.ctrl = down;
+        break;
+    case GLUT_KEY_ALT_L:
+    case GLUT_KEY_ALT_R:
+        heldModifiers.alt = down;
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Pointer and keyboard input: window pixels to world points, the menu
+// transitions on presses, and everything else handed to the play controls.
+
+struct PointerState {
+    float worldX = 0;  // world point of the last (passive) motion event; 0 until one
+    float worldY = 0;
+
+    static PointerState& instance();
+
+    // Window pixel (origin top left, y down) to the world point under it;
+    // positions outside the window map to the nearest edge of the playfield.
+    void mapToWorld(double x, double y);
+};
+
+// The toy button's region on the choice screen reaches past the window's
+// right edge: its strict bound is 1063 while the window is 1024 wide.
+struct ChoiceRegion {
+    int left, right, top, bottom;  // exclusive bounds, window pixels
+    bool contains(int x, int y) const { return left < x && x < right && top < y && y < bottom; }
+};
+constexpr ChoiceRegion gameButtonRegion{70, 445, 446, 501};
+constexpr ChoiceRegion toyButtonRegion{620, 1063, 446, 501};
+
+// The toolkit's events, as the glue forwards them.
+void pointerButton(int button, int state, int x, int y);
+void pointerDragged(int x, int y);
+void pointerHovered(int x, int y);
+void keyPressed(unsigned char key);
+
+// The toolkit reports modifiers only inside button and key callbacks, not
+// during a drag, so the state of Shift, Ctrl and Alt is kept from what it
+// does report: each button event's modifiers and the modifier keys' own
+// special-key presses and releases.
+void modifiersReported(int glutModifiers);
+void specialKeyChanged(int specialKey, bool down);

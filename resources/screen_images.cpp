@@ -1,0 +1,109 @@
+#include "resources/screen_images.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "resources/sprite_bank.h"
+#include "world/shared_state.h"
+
+namespace {
+
+void buildScreen(int32_t& list, const char* path)
+{
+    int32_t texture = -1;
+    buildSpriteList(list, texture, path);
+}
+
+// Truncated toward zero, then made positive, so reversed edges draw the same
+// picture unmirrored.
+float placementScale(double from, double to)
+{
+    return static_cast<float>(std::abs(static_cast<int32_t>(std::trunc(from - to))));
+}
+
+void enableOpaqueTexturing()
+{
+    glEnable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+}
+
+void disableTexturing()
+{
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
+}
+
+}  // namespace
+
+ScreenImages& ScreenImages::instance()
+{
+    static ScreenImages screens;
+    return screens;
+}
+
+void ScreenImages::load()
+{
+    buildScreen(backgroundList, "./images/background.png");
+    buildScreen(titleList, "./images/titlescreen.png");
+    buildScreen(toyInstructionsList, "./images/toyinstructions.png");
+    buildScreen(gameInstructionsList, "./images/gameinstructions.png");
+    buildScreen(choiceList, "./images/choicescreen.png");
+}
+
+void ScreenImages::setRect(double newTop, double newRight, double newBottom, double newLeft)
+{
+    top = newTop;
+    right = newRight;
+    bottom = newBottom;
+    left = newLeft;
+}
+
+// A list of -1 (never loaded) is passed over; the placement still happens.
+void ScreenImages::drawPlaced(int32_t list) const
+{
+    float cx = static_cast<float>((right + left) * 0.5);
+    float cy = static_cast<float>((bottom + top) * 0.5);
+    glPushMatrix();
+    glTranslatef(cx, cy, 0);
+    glScalef(placementScale(left, right), placementScale(top, bottom), 1);
+    if (list >= 0)
+        glCallList(static_cast<GLuint>(list));
+    glPopMatrix();
+}
+
+void ScreenImages::drawBackground() const
+{
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glColor4f(1, 1, 1, 1);
+    drawPlaced(backgroundList);
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    disableTexturing();
+}
+
+void ScreenImages::drawTitle() const
+{
+    enableOpaqueTexturing();
+    drawPlaced(titleList);
+    disableTexturing();
+}
+
+void ScreenImages::drawMenuScreen() const
+{
+    int32_t list = -1;
+    if (gameState == ToyInstructions)
+        list = toyInstructionsList;
+    if (gameState == GameInstructions)
+        list = gameInstructionsList;
+    if (gameState == Choice)
+        list = choiceList;
+    enableOpaqueTexturing();
+    drawPlaced(list);
+    disableTexturing();
+}

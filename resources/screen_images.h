@@ -1,0 +1,31 @@
+#pragma once
+// The five full-screen images (play background, title, the two instruction
+// screens and the mode choice) and the world rectangle they are stretched over.
+
+#include <cstdint>
+
+struct ScreenImages {
+    double left = 0;
+    double right = 0;
+    double bottom = 0;
+    double top = 0;
+    int32_t backgroundList = -1;
+    int32_t titleList = -1;
+    int32_t toyInstructionsList = -1;
+    int32_t gameInstructionsList = -1;
+    int32_t choiceList = -1;
+
+    static ScreenImages& instance();
+
+    void load();  // needs the GL context
+    void setRect(double top, double right, double bottom, double left);
+
+    // Each draws its image over the rectangle under the current modelview
+    // matrix and leaves the matrix as it found it.
+    void drawBackground() const;
+    void drawTitle() const;
+    void drawMenuScreen() const;  // the image of the current gameState
+
+private:
+    void drawPlaced(int32_t list) const;
+};

@@ -1,0 +1,32 @@
+#pragma once
+// A real OpenGL context for tests: one hidden-from-nobody freeglut window of
+// 1024 x 768, created once per test process and kept for all its tests.
+
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <string>
+#include <vector>
+
+// Path of a file in the source tree, for fixture data.
+std::string sourcePath(const std::string& relative);
+
+// Creates the window on first use and makes its context current; safe to call
+// from every test.
+void ensureGlContext();
+
+// Pumps the toolkit's event queue for roughly the given time.
+void pumpEvents(int milliseconds);
+
+int glInteger(GLenum name);
+bool glEnabled(GLenum capability);
+std::vector<float> glColor();
+
+// RGBA bytes of the back buffer, bottom row first, width x height.
+std::vector<unsigned char> readPixels(int x, int y, int width, int height);
+
+class GlTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+};

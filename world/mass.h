@@ -1,0 +1,22 @@
+#pragma once
+// A mass: a gravity source made of rocks that bends the particle stream.
+
+#include <cstdint>
+
+struct Mass {
+    float x;              // centre, world units
+    float y;
+    bool hovered;         // the pointer lay inside the core at the last hover test
+    float size;           // world units
+    float sizeSquared;    // size * size, renewed whenever size changes
+    float hoverTime;      // seconds since the pointer entered the core; -1 when not hovered
+    bool ringSoundPlayed; // the ring closed and its sound played during this hover
+    bool grabbed;         // marked by a grab; drawn as a red ring
+    uint32_t sprite;      // display list that draws the mass
+
+    // Grab, hover, erosion and absorption all share this strict core test.
+    bool coreContains(double distanceSquared) const;
+
+    // Starts the Plink when the ring first completes, hence not const.
+    void draw();
+};

@@ -1,0 +1,39 @@
+#pragma once
+// The playfield object: the particle stream, the targets and the masses.
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "world/mass.h"
+#include "world/shared_state.h"
+#include "world/target.h"
+
+struct ParticleField {
+    float emissionTimer = 0;       // seconds toward the next emission
+    std::vector<Vec2> positions;   // world units; index 0 is the oldest particle
+    std::vector<Vec2> velocities;  // world units per second
+    std::vector<bool> tints;       // packed: set draws green, clear yellow
+    std::vector<Target> targets;
+    std::vector<Mass> masses;
+    int32_t grabbedIndex = -1;     // index in masses of the dragged mass; -1 for none
+    Vec2 grabOffset{0, 0};         // pointer minus the grabbed mass's centre at the grab
+    Vec2 emitterPosition{-50.0f, 37.5f};
+    float particleSpeed = 100.0f;  // world units per second, for every particle
+    float initialVerticalVelocity = 0.0f;
+
+    ParticleField();
+
+    void update(float dt);
+    void draw();
+    void initParticle(size_t i);
+    void removeParticle(size_t i);
+
+    void addMass(float x, float y, float size, uint32_t sprite);
+    int32_t grabMass(float x, float y);
+    void releaseMass();
+    void pointerMoved(float x, float y);
+    void clearMasses();
+
+    void spawnTarget();
+};
