@@ -1,0 +1,234 @@
+#include "resources/bitmap_font.h"
+
+#include <GL/gl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_GLYPH_H
+
+#include <cassert>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr FT_F26Dot6 fixedPointOne = 64;  // 26.6 fixed point: 64 is one point
+constexpr FT_UInt fontDpi = 96;           // horizontal and vertical resolution
+constexpr int advanceFractionBits = 6;    // the slot's advance is 26.6 fixed point
+
+// The float nearest to 1 / 0.63; the line spacing is a single-precision
+// product with it, as it always has been, so it stays a float.
+constexpr float lineSpacingFactor = 1.5873016f;
+
+constexpr unsigned char firstCodeWithoutGlyph = 128;
+
+constexpr GLbitfield printAttributes = GL_LIST_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT;
+
+struct LibraryRelease {
+    void operator()(FT_Library library) const { FT_Done_FreeType(library); }
+};
+struct FaceRelease {
+    void operator()(FT_Face face) const { FT_Done_Face(face); }
+};
+struct GlyphRelease {
+    void operator()(FT_GlyphRec_* glyph) const { FT_Done_Glyph(glyph); }
+};
+// Every FreeType object is released on every path, the error paths included;
+// declared in this order, the face goes before its library.
+using LibraryHandle = std::unique_ptr<FT_LibraryRec_, LibraryRelease>;
+using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceRelease>;
+using GlyphHandle = std::unique_ptr<FT_GlyphRec_, GlyphRelease>;
+
+LibraryHandle openLibrary()
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        throw std::runtime_error("FT_Init_FreeType failed");
+    return LibraryHandle(library);
+}
+
+FaceHandle openFace(FT_Library library, const char* path)
+{
+    FT_Face face = nullptr;
+    if (FT_New_Face(library, path, 0, &face) != 0)
+        throw std::runtime_error("FT_New_Face failed (there is probably a problem with your font file)");
+    return FaceHandle(face);
+}
+
+// The glyph of code in the face's slot, as a standalone copy rendered to an
+// anti-aliased bitmap.
+GlyphHandle renderGlyph(FT_Face face, uint32_t code)
+{
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0)
+        throw std::runtime_error("FT_Load_Glyph failed");
+    FT_Glyph glyph = nullptr;
+    if (FT_Get_Glyph(face->glyph, &glyph) != 0)
+        throw std::runtime_error("FT_Get_Glyph failed");
+    // Replaces the copy by its bitmap, or leaves the copy in place on failure;
+    // either way `glyph` is then the one glyph to release.
+    FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1);
+    return GlyphHandle(glyph);
+}
+
+// Two bytes per texel, luminance then alpha, both the coverage; rows from the
+// bitmap's top; zero outside the bitmap.
+std::vector<unsigned char> glyphTexels(const FT_Bitmap& bitmap, uint32_t sideW, uint32_t sideH)
+{
+    std::vector<unsigned char> texels(2 * static_cast<size_t>(sideW) * sideH, 0);
+    for (uint32_t j = 0; j < bitmap.rows; ++j) {
+        for (uint32_t i = 0; i < bitmap.width; ++i) {
+            unsigned char coverage = bitmap.buffer[j * bitmap.width + i];
+            size_t texel = 2 * (static_cast<size_t>(j) * sideW + i);
+            texels[texel] = coverage;
+            texels[texel + 1] = coverage;
+        }
+    }
+    return texels;
+}
+
+void drawGlyphQuad(const FT_Bitmap& bitmap, uint32_t sideW, uint32_t sideH)
+{
+    auto width = static_cast<float>(bitmap.width);
+    auto rows = static_cast<float>(bitmap.rows);
+    // Only the part of the texture that holds the bitmap is mapped.
+    auto s = static_cast<float>(static_cast<double>(bitmap.width) / sideW);
+    auto t = static_cast<float>(static_cast<double>(bitmap.rows) / sideH);
+    glBegin(GL_QUADS);
+    glTexCoord2d(0, 0);
+    glVertex2f(0, rows);
+    glTexCoord2d(0, t);
+    glVertex2f(0, 0);
+    glTexCoord2d(s, t);
+    glVertex2f(width, 0);
+    glTexCoord2d(s, 0);
+    glVertex2f(width, rows);
+    glEnd();
+}
+
+// Every newline ends a line; what follows the last one is always a line, even
+// when empty. Codes from 128 on are dropped: the font has no list for them,
+// and glCallLists would otherwise call whatever list sits at listBase + code,
+// which may be a sprite. Dropped rather than mapped to a code with an empty
+// glyph because no ASCII code is sure to be empty in every font (code 0 is
+// usually the missing-glyph box).
+std::vector<std::string> splitLines(const char* text)
+{
+    std::vector<std::string> lines(1);
+    for (const char* c = text; *c != '\0'; ++c) {
+        auto code = static_cast<unsigned char>(*c);
+        if (code == '\n')
+            lines.emplace_back();
+        else if (code < firstCodeWithoutGlyph)
+            lines.back().push_back(*c);
+    }
+    return lines;
+}
+
+}  // namespace
+
+uint32_t glyphTextureSide(uint32_t bitmapPixels)
+{
+    uint32_t side = 1;
+    if (bitmapPixels < 2)
+        return side;
+    while (side < bitmapPixels)
+        side *= 2;
+    return side;
+}
+
+BitmapFont& BitmapFont::instance()
+{
+    static BitmapFont font;
+    return font;
+}
+
+void BitmapFont::init(const char* path, uint32_t size)
+{
+    textures.assign(glyphCount, 0);
+    height = static_cast<float>(size);
+    LibraryHandle library = openLibrary();
+    FaceHandle face = openFace(library.get(), path);
+    FT_F26Dot6 charSize = static_cast<FT_F26Dot6>(size) * fixedPointOne;
+    FT_Set_Char_Size(face.get(), charSize, charSize, fontDpi, fontDpi);
+    listBase = glGenLists(glyphCount);
+    glGenTextures(glyphCount, textures.data());
+    for (uint32_t code = 0; code < glyphCount; ++code)
+        buildGlyph(face.get(), code);
+}
+
+void BitmapFont::buildGlyph(FT_FaceRec_* face, uint32_t code)
+{
+    GlyphHandle glyph = renderGlyph(face, code);
+    // A copy that could not be rendered keeps its outline; it is drawn as an
+    // empty glyph that still advances, never read as a bitmap.
+    FT_Bitmap empty{};
+    bool isBitmap = glyph->format == FT_GLYPH_FORMAT_BITMAP;
+    auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph.get());
+    const FT_Bitmap& bitmap = isBitmap ? bitmapGlyph->bitmap : empty;
+    int left = isBitmap ? bitmapGlyph->left : 0;
+    int top = isBitmap ? bitmapGlyph->top : 0;
+    assert((bitmap.rows < 2 || bitmap.pitch == static_cast<int>(bitmap.width))
+           && "glyph bitmap rows must be packed width bytes apart; render with a FreeType that packs them");
+
+    uint32_t sideW = glyphTextureSide(bitmap.width);
+    uint32_t sideH = glyphTextureSide(bitmap.rows);
+    std::vector<unsigned char> texels = glyphTexels(bitmap, sideW, sideH);
+    glBindTexture(GL_TEXTURE_2D, textures[code]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, sideW, sideH, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
+                 texels.data());
+
+    // Whole pixels, rounded down; the shift keeps the sign.
+    FT_Pos advance = face->glyph->advance.x >> advanceFractionBits;
+    glNewList(listBase + code, GL_COMPILE);
+    glBindTexture(GL_TEXTURE_2D, textures[code]);
+    glPushMatrix();
+    glTranslatef(static_cast<float>(left), 0, 0);
+    // The quad stands on its lower edge, rows - top below the baseline, so
+    // descenders hang below it.
+    glTranslatef(0, static_cast<float>(top - static_cast<int>(bitmap.rows)), 0);
+    drawGlyphQuad(bitmap, sideW, sideH);
+    glPopMatrix();
+    glTranslatef(static_cast<float>(advance), 0, 0);
+    glEndList();
+}
+
+void BitmapFont::print(const char* format, ...) const
+{
+    char text[maxTextLength + 1] = "";
+    if (format != nullptr) {
+        va_list arguments;
+        va_start(arguments, format);
+        // vsnprintf cuts a longer result at maxTextLength characters.
+        std::vsnprintf(text, sizeof text, format, arguments);
+        va_end(arguments);
+    }
+    float lineHeight = height * lineSpacingFactor;
+    std::vector<std::string> lines = splitLines(text);
+
+    glPushAttrib(printAttributes);
+    glMatrixMode(GL_MODELVIEW);
+    glDisable(GL_LIGHTING);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glListBase(listBase);
+    GLfloat modelview[16];
+    glGetFloatv(GL_MODELVIEW_MATRIX, modelview);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // The offset goes before the caller's matrix, in eye coordinates, so
+        // a caller's scale does not shrink the line spacing.
+        auto offset = static_cast<float>(-(static_cast<double>(i) * lineHeight));
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(0, offset, 0);
+        glMultMatrixf(modelview);
+        glCallLists(static_cast<GLsizei>(lines[i].size()), GL_UNSIGNED_BYTE, lines[i].data());
+        glPopMatrix();
+    }
+    glPopAttrib();
+}
