@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# The real game under X: its window, the size it keeps, the way through the
+# menus into a game, and Escape.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+game=$1
+artifacts=$2/foundation
+rm -rf "$artifacts" && mkdir -p "$artifacts"
+trap stop_game EXIT
+
+start_game "$game" "$artifacts"
+[ "$(xdotool getwindowname "$game_window")" = "Orbivane" ] || fail "window title"
+[ "$(window_size)" = "1024x768" ] || fail "window opened at $(window_size)"
+
+screenshot "$artifacts/1-title.png"
+xdotool windowsize "$game_window" 640 480
+sleep 1
+[ "$(window_size)" = "1024x768" ] || fail "window stayed at $(window_size) after a resize request"
+
+click 512 384
+screenshot "$artifacts/2-choice.png"
+expect_different "$artifacts/1-title.png" "$artifacts/2-choice.png"
+
+click 250 470
+screenshot "$artifacts/3-game-instructions.png"
+expect_different "$artifacts/2-choice.png" "$artifacts/3-game-instructions.png"
+
+click 512 700
+sleep 0.5
+screenshot "$artifacts/4-game.png"
+expect_different "$artifacts/3-game-instructions.png" "$artifacts/4-game.png"
+sleep 0.5
+screenshot "$artifacts/5-game-later.png"
+expect_different "$artifacts/4-game.png" "$artifacts/5-game-later.png" 20
+
+xdotool mousemove --window "$game_window" 512 700 key Escape
+status=0
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$game_pid" || status=$?
+trap - EXIT
+[ "$status" -eq 0 ] || fail "Escape ended the game with status $status"
+echo "foundation: window, resize, menus, game and Escape all as expected"

@@ -1,0 +1,52 @@
+# Shared by the end-to-end scripts: start the real game under the current X
+# display, find its window, drive it with xdotool and take screenshots.
+# Sourced, not run; the e2e runner only runs files whose name does not start with "lib".
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# start_game BINARY ARTIFACT_DIR: sets game_pid and game_window.
+start_game() {
+    "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
+    game_pid=$!
+    game_window=""
+    for _ in $(seq 100); do
+        game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+        [ -n "$game_window" ] && break
+        kill -0 "$game_pid" 2>/dev/null || fail "the game exited during start-up: $(cat "$2/stderr.txt")"
+        sleep 0.1
+    done
+    [ -n "$game_window" ] || fail "no window titled Orbivane appeared"
+    sleep 1
+}
+
+stop_game() {
+    kill "$game_pid" 2>/dev/null || true
+    wait "$game_pid" 2>/dev/null || true
+}
+
+window_size() {
+    xdotool getwindowgeometry "$game_window" | sed -n 's/.*Geometry: //p'
+}
+
+# click X Y [BUTTON]: window pixel coordinates.
+click() {
+    xdotool mousemove --window "$game_window" "$1" "$2"
+    sleep 0.15
+    xdotool click "${3:-1}"
+    sleep 0.3
+}
+
+screenshot() {
+    import -window "$game_window" "$1"
+}
+
+# pixels_differing A B: how many pixels differ between two screenshots.
+pixels_differing() {
+    compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//' || true
+}
+
+expect_different() {
+    local differing
+    differing=$(pixels_differing "$1" "$2")
+    [ "${differing%.*}" -gt "${3:-1000}" ] || fail "$(basename "$2") looks like $(basename "$1") ($differing pixels differ)"
+}

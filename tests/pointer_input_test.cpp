@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <GL/freeglut.h>
+
+#include <memory>
+
+#include "app/glut_glue.h"
+#include "app/pointer_input.h"
+#include "resources/sprite_bank.h"
+#include "tests/gl_fixture.h"
+#include "world/numeric.h"
+#include "world/particle_field.h"
+#include "world/rock_field.h"
+#include "world/shared_state.h"
+
+namespace {
+
+struct MappingCase {
+    double pixelX, pixelY;
+    float worldX, worldY;
+};
+
+TEST(PointerMapping, WindowPixelsLandOnThePlayfield)
+{
+    const MappingCase cases[] = {
+        {0, 0, -50.0f, 75.0f},
+        {512, 384, 0.0f, 37.5f},
+        {1024, 768, 50.0f, 0.0f},
+        {1023, 767, 49.90234375f, 0.09765625f},
+        {256, 192, -25.0f, 56.25f},
+        // Outside the window: clamped to its edges, never off the field.
+        {-300, 384, -50.0f, 37.5f},
+        {5000, -7, 50.0f, 75.0f},
+        {512, 100000, 0.0f, 0.0f},
+    };
+    auto& pointer = PointerState::instance();
+    for (const auto& c : cases) {
+        pointer.mapToWorld(c.pixelX, c.pixelY);
+        EXPECT_FLOAT_EQ(pointer.worldX, c.worldX) << c.pixelX << "," << c.pixelY;
+        EXPECT_FLOAT_EQ(pointer.worldY, c.worldY) << c.pixelX << "," << c.pixelY;
+    }
+}
+
+// Drives the real mouse callback through the state machine, with a real
+// playfield behind it so presses that reach the play controls leave a trace.
+class MenuFlow : public GlTest {
+protected:
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        needsSeed = false;
+        std::srand(7);
+        if (!spriteBank)
+            spriteBank = std::make_unique<SpriteBank>();
+        particleField = std::make_unique<ParticleField>();
+        rockField = std::make_unique<RockField>();
+        gameState = Title;
+        score = -1;
+        PointerState::instance().mapToWorld(512, 384);
+    }
+    void TearDown() override
+    {
+        particleField.reset();
+        rockField.reset();
+    }
+
+    void press(int button, int x, int y) { mouseCallback(button, GLUT_DOWN, x, y); }
+    void release(int button, int x, int y) { mouseCallback(button, GLUT_UP, x, y); }
+};
+
+struct ChoiceCase {
+    int x, y;
+    GameState expected;
+};
+
+TEST_F(MenuFlow, ChoiceRegionsHaveStrictBoundsOnTheRawPixel)
+{
+    const ChoiceCase cases[] = {
+        {70, 470, Choice},           {71, 470, GameInstructions}, {444, 470, GameInstructions},
+        {445, 470, Choice},          {200, 446, Choice},          {200, 447, GameInstructions},
+        {200, 500, GameInstructions}, {200, 501, Choice},         {620, 470, Choice},
+        {621, 470, ToyInstructions}, {1023, 500, ToyInstructions}, {1062, 470, ToyInstructions},
+        {1063, 470, Choice},         {800, 446, Choice},          {800, 501, Choice},
+        {530, 470, Choice},
+    };
+    for (const auto& c : cases) {
+        gameState = Choice;
+        press(GLUT_LEFT_BUTTON, c.x, c.y);
+        EXPECT_EQ(gameState, c.expected) << c.x << "," << c.y;
+    }
+}
+
+TEST_F(MenuFlow, AnyButtonLeavesTheTitleAndTheChoiceNeedsASecondPress)
+{
+    for (int button : {GLUT_LEFT_BUTTON, GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
+        gameState = Title;
+        press(button, 200, 470);  // inside the game button
+        EXPECT_EQ(gameState, Choice);
+    }
+    release(GLUT_LEFT_BUTTON, 200, 470);
+    EXPECT_EQ(gameState, Choice) << "releases never move through the menus";
+}
+
+TEST_F(MenuFlow, ThePressThatLeavesTheInstructionsDoesNotReachThePlayfield)
+{
+    struct Case {
+        GameState from;
+        GameState to;
+    };
+    for (const auto& c : {Case{GameInstructions, Game}, Case{ToyInstructions, Toy}}) {
+        rockField = std::make_unique<RockField>();
+        gameState = c.from;
+        press(GLUT_LEFT_BUTTON, 512, 384);
+        EXPECT_EQ(gameState, c.to);
+        EXPECT_TRUE(rockField->formations.empty()) << "the press started a formation";
+        press(GLUT_LEFT_BUTTON, 512, 384);
+        EXPECT_EQ(rockField->formations.size(), 1u) << "the next press should start one";
+    }
+}
+
+TEST_F(MenuFlow, ReleaseAfterLeavingTheInstructionsReachesThePlayControls)
+{
+    particleField->addMass(0.0f, 37.5f, 20.0f, static_cast<uint32_t>(spriteBank->rock1));
+    particleField->grabMass(0.0f, 37.5f);
+    gameState = GameInstructions;
+    press(GLUT_LEFT_BUTTON, 512, 384);
+    release(GLUT_LEFT_BUTTON, 512, 384);
+    EXPECT_EQ(particleField->grabbedIndex, -1);
+    EXPECT_FALSE(particleField->masses[0].grabbed);
+}
+
+TEST_F(MenuFlow, ButtonsUseThePointersLastWorldPointNotTheEventPixel)
+{
+    gameState = Game;
+    PointerState::instance().mapToWorld(256, 192);  // (-25, 56.25)
+    press(GLUT_LEFT_BUTTON, 900, 700);
+    ASSERT_EQ(rockField->formations.size(), 1u);
+    EXPECT_FLOAT_EQ(rockField->formations[0]->x, -25.0f);
+    EXPECT_FLOAT_EQ(rockField->formations[0]->y, 56.25f);
+}
+
+TEST_F(MenuFlow, NothingLeadsBackToTheMenus)
+{
+    for (GameState state : {Game, Toy, GameOver}) {
+        for (int button : {GLUT_LEFT_BUTTON, GLUT_MIDDLE_BUTTON, GLUT_RIGHT_BUTTON}) {
+            gameState = state;
+            press(button, 200, 470);
+            release(button, 200, 470);
+            GameState expected = (state == GameOver && button == GLUT_RIGHT_BUTTON) ? Game : state;
+            EXPECT_EQ(gameState, expected) << "state " << state << " button " << button;
+        }
+    }
+}
+
+TEST_F(MenuFlow, PassiveMovesKeepShiftAndMovesInMenusReachNothing)
+{
+    shiftHeld = true;
+    gameState = Choice;
+    passiveMotionCallback(100, 100);
+    EXPECT_TRUE(shiftHeld);
+    EXPECT_FLOAT_EQ(PointerState::instance().worldX, (100 - 512) * 0.09765625f);
+    EXPECT_TRUE(rockField->formations.empty());
+}
+
+}  // namespace

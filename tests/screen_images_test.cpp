@@ -1,0 +1,174 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+
+#include <tuple>
+
+#include "app/camera.h"
+#include "resources/screen_images.h"
+#include "resources/sprite_bank.h"
+#include "tests/gl_fixture.h"
+#include "world/shared_state.h"
+
+namespace {
+
+// Each screen is drawn as a plain white square (its file does not exist), over
+// a magenta clear, so the pixels show exactly where the rectangle lands.
+class ScreenDraws : public GlTest {
+protected:
+    ScreenImages saved;
+
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        auto& screens = ScreenImages::instance();
+        saved = screens;
+        int32_t texture = -1;
+        int32_t plainSquare = -1;
+        buildSpriteList(plainSquare, texture, "./no-such-dir/none.png");
+        screens.backgroundList = plainSquare;
+        screens.titleList = plainSquare;
+        screens.toyInstructionsList = plainSquare;
+        screens.gameInstructionsList = plainSquare;
+        screens.choiceList = plainSquare;
+        screens.setRect(75, 50, 0, -50);
+        Camera::instance().reshape(windowWidth, windowHeight);
+        glDisable(GL_DEPTH_TEST);
+        glClearColor(1, 0, 1, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    void TearDown() override
+    {
+        ScreenImages::instance() = saved;
+        gameState = Title;
+    }
+
+    static bool isWhite(const std::vector<unsigned char>& pixels, int x, int y)
+    {
+        const unsigned char* p = &pixels[(static_cast<size_t>(y) * windowWidth + x) * 4];
+        return p[0] == 255 && p[1] == 255 && p[2] == 255;
+    }
+    static bool isMagenta(const std::vector<unsigned char>& pixels, int x, int y)
+    {
+        const unsigned char* p = &pixels[(static_cast<size_t>(y) * windowWidth + x) * 4];
+        return p[0] == 255 && p[1] == 0 && p[2] == 255;
+    }
+    static std::vector<unsigned char> window() { return readPixels(0, 0, windowWidth, windowHeight); }
+};
+
+TEST_F(ScreenDraws, BackgroundCoversExactlyTheWindow)
+{
+    ScreenImages::instance().drawBackground();
+    auto pixels = window();
+    int notWhite = 0;
+    for (int y = 0; y < windowHeight; ++y)
+        for (int x = 0; x < windowWidth; ++x)
+            notWhite += !isWhite(pixels, x, y);
+    EXPECT_EQ(notWhite, 0);
+}
+
+TEST_F(ScreenDraws, FractionalSidesAreTruncatedAboutTheExactMidpoint)
+{
+    // 99.9 wide is drawn 99 wide centred on x = -0.05: from -49.55 to 49.45,
+    // that is window pixels 4.6 to 1018.4.
+    ScreenImages::instance().setRect(75, 49.9, 0, -50);
+    ScreenImages::instance().drawBackground();
+    auto pixels = window();
+    const int row = windowHeight / 2;
+    EXPECT_TRUE(isMagenta(pixels, 3, row));
+    EXPECT_TRUE(isWhite(pixels, 6, row));
+    EXPECT_TRUE(isWhite(pixels, 1017, row));
+    EXPECT_TRUE(isMagenta(pixels, 1020, row));
+}
+
+TEST_F(ScreenDraws, ReversedEdgesDrawTheSamePicture)
+{
+    auto& screens = ScreenImages::instance();
+    screens.setRect(60, 30, 10, -20);
+    screens.drawTitle();
+    auto upright = window();
+    glClear(GL_COLOR_BUFFER_BIT);
+    screens.setRect(10, -20, 60, 30);
+    screens.drawTitle();
+    EXPECT_EQ(window(), upright);
+    EXPECT_FALSE(isWhite(upright, 0, 0));
+    EXPECT_TRUE(isWhite(upright, 512, 384));
+}
+
+TEST_F(ScreenDraws, EachDrawLeavesTexturingOffAndTheColourWhite)
+{
+    using Draw = void (ScreenImages::*)() const;
+    const std::tuple<const char*, Draw, bool> draws[] = {
+        {"background", &ScreenImages::drawBackground, true},
+        {"title", &ScreenImages::drawTitle, false},
+        {"menu", &ScreenImages::drawMenuScreen, false},
+    };
+    gameState = Choice;
+    for (const auto& [name, draw, blends] : draws) {
+        glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
+        int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
+        (ScreenImages::instance().*draw)();
+        EXPECT_FALSE(glEnabled(GL_TEXTURE_2D)) << name;
+        EXPECT_FALSE(glEnabled(GL_BLEND)) << name;
+        EXPECT_FALSE(glEnabled(GL_ALPHA_TEST)) << name;
+        EXPECT_EQ(glColor(), (std::vector<float>{1, 1, 1, 1})) << name;
+        EXPECT_EQ(glInteger(GL_MODELVIEW_STACK_DEPTH), depth) << name;
+        if (blends) {
+            EXPECT_EQ(glInteger(GL_BLEND_SRC), GL_SRC_ALPHA) << name;
+            EXPECT_EQ(glInteger(GL_ALPHA_TEST_FUNC), GL_GREATER) << name;
+        }
+    }
+}
+
+// A 1 x 1 texture of one colour, so a picture can be told by its pixels.
+int32_t plainTexture(unsigned char r, unsigned char g, unsigned char b)
+{
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const unsigned char texel[3] = {r, g, b};
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, texel);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return static_cast<int32_t>(texture);
+}
+
+int32_t listShowing(int32_t texture)
+{
+    int32_t list = -1;
+    buildSpriteList(list, texture, "./no-such-dir/never-read.png");
+    return list;
+}
+
+TEST_F(ScreenDraws, MenuScreenPicksTheImageOfTheState)
+{
+    auto& screens = ScreenImages::instance();
+    screens.toyInstructionsList = listShowing(plainTexture(255, 0, 0));
+    screens.gameInstructionsList = listShowing(plainTexture(0, 255, 0));
+    screens.choiceList = listShowing(plainTexture(0, 0, 255));
+    struct Case {
+        GameState state;
+        unsigned char r, g, b;  // centre pixel afterwards
+    };
+    const Case cases[] = {{ToyInstructions, 255, 0, 0}, {GameInstructions, 0, 255, 0},
+                          {Choice, 0, 0, 255},          {Title, 255, 0, 255},
+                          {Game, 255, 0, 255},          {Toy, 255, 0, 255},
+                          {GameOver, 255, 0, 255}};
+    for (const auto& c : cases) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        gameState = c.state;
+        int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
+        screens.drawMenuScreen();
+        auto centre = readPixels(512, 384, 1, 1);
+        EXPECT_EQ((std::vector<unsigned char>{centre[0], centre[1], centre[2]}),
+                  (std::vector<unsigned char>{c.r, c.g, c.b}))
+            << "state " << c.state;
+        EXPECT_EQ(glInteger(GL_MODELVIEW_STACK_DEPTH), depth);
+        EXPECT_FALSE(glEnabled(GL_TEXTURE_2D));
+        EXPECT_EQ(glColor(), (std::vector<float>{1, 1, 1, 1}));
+    }
+}
+
+}  // namespace
