@@ -34,4 +34,9 @@ struct SpriteBank {
 
     // Needs the GL context. Releasing the bank deletes neither lists nor textures.
     SpriteBank();
+
+    // A bank that makes no GL call and leaves every id -1, for headless runs
+    // (tests, benchmarks) that fill in by hand the ids they need.
+    struct Unloaded {};
+    explicit SpriteBank(Unloaded) {}
 };

@@ -12,9 +12,19 @@ struct Formation {
     int32_t sprite;        // rock sprite that the new mass will show
     bool soundPlayed;      // the implosion sound has been started
 
+    bool gathering() const { return collapseTimer < 0; }
+
     // Starts the implosion sound the first time it is drawn, hence not const.
     void draw();
+
+private:
+    void drawImplosion();
+    void drawExplosion() const;
 };
+
+// One of the formation's rocks has reached its point; once about a quarter
+// have, the formation begins to collapse.
+void rockArrived(Formation& formation);
 
 // Writes the console line and starts the collapse.
 void beginCollapse(Formation& formation);

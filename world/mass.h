@@ -17,6 +17,17 @@ struct Mass {
     // Grab, hover, erosion and absorption all share this strict core test.
     bool coreContains(double distanceSquared) const;
 
+    // A particle at that squared distance inside the core wears the mass down;
+    // true when it has worn below the smallest size a mass can keep.
+    bool erode(double particleDistanceSquared);
+
+    // One rock swallowed: the mass grows by a rock's worth.
+    void absorbRock();
+
     // Starts the Plink when the ring first completes, hence not const.
     void draw();
+
+private:
+    void setSize(double newSize);
+    void drawSelectorRing();
 };

@@ -22,18 +22,42 @@ struct ParticleField {
     float particleSpeed = 100.0f;  // world units per second, for every particle
     float initialVerticalVelocity = 0.0f;
 
+    // Reserves room for every particle, so a running stream never allocates.
     ParticleField();
 
+    // The tick; makes no GL call.
     void update(float dt);
     void draw();
     void initParticle(size_t i);
     void removeParticle(size_t i);
 
+    // Masses (world/mass.cpp).
     void addMass(float x, float y, float size, uint32_t sprite);
     int32_t grabMass(float x, float y);
     void releaseMass();
     void pointerMoved(float x, float y);
     void clearMasses();
 
+    // Targets and the end of the game (world/targets.cpp).
     void spawnTarget();
+
+private:
+    void emitParticle(float dt);
+    void moveParticles(float dt);
+    Vec2 pullOn(Vec2 position);
+    void integrate(size_t i, Vec2 acceleration, float dt);
+    bool beyondReach(Vec2 position) const;
+    void drawParticles() const;
+
+    void removeWornMass(size_t index);
+    void hoverTest(float x, float y);
+    void dragTo(float x, float y);
+    void absorbRocks(Mass& mass);
+    void advanceHoverTimers(float dt);
+
+    void clearHitMarks();
+    void markHits(Vec2 position);
+    void dwellTargets(float dt);
+    void testGameOver();
+    void drawTargets() const;
 };

@@ -22,6 +22,7 @@ struct Rock {
     std::shared_ptr<Formation> formation;
 
     void step(float dt);
+    bool arrived() const;  // within a tenth of a unit of its formation's point
     void draw() const;
 };
 
@@ -31,9 +32,14 @@ struct RockField {
 
     RockField();  // needs spriteBank
 
+    // Rocks, then formations; makes no GL call.
     void update(float dt);
     void draw();
     void startFormation(float x, float y);
     void removeRock(size_t index);
     int32_t rockCount() const;
+
+private:
+    void moveRocks(float dt);
+    void advanceFormations(float dt);
 };
