@@ -5,9 +5,11 @@
 #include <memory>
 
 #include "app/camera.h"
+#include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
 #include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "world/game_over_banner.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
@@ -64,6 +66,7 @@ void FrameClock::initialise()
     screens.setRect(75, 50, 0, -50);
     auto& sounds = SoundBank::instance();
     sounds.init();
+    BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
     spriteBank = std::make_unique<SpriteBank>();
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
@@ -116,6 +119,7 @@ void FrameClock::display()
     ScreenImages::instance().drawBackground();
     rockField->draw();
     particleField->draw();
+    gameOverBanner.draw();
     glutSwapBuffers();
     glPopMatrix();
 }
