@@ -41,6 +41,19 @@ using LibraryHandle = std::unique_ptr<FT_LibraryRec_, LibraryRelease>;
 using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceRelease>;
 using GlyphHandle = std::unique_ptr<FT_GlyphRec_, GlyphRelease>;
 
+// Texel rows of a glyph are 2 x W bytes: for W = 1 that is no multiple of
+// the 4-byte row alignment GL assumes by default. Restored on every path.
+struct PackedTexelRows {
+    PackedTexelRows()
+    {
+        glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    }
+    ~PackedTexelRows() { glPopClientAttrib(); }
+    PackedTexelRows(const PackedTexelRows&) = delete;
+    PackedTexelRows& operator=(const PackedTexelRows&) = delete;
+};
+
 LibraryHandle openLibrary()
 {
     FT_Library library = nullptr;
@@ -154,6 +167,7 @@ void BitmapFont::init(const char* path, uint32_t size)
     FT_Set_Char_Size(face.get(), charSize, charSize, fontDpi, fontDpi);
     listBase = glGenLists(glyphCount);
     glGenTextures(glyphCount, textures.data());
+    PackedTexelRows packedRows;
     for (uint32_t code = 0; code < glyphCount; ++code)
         buildGlyph(face.get(), code);
 }

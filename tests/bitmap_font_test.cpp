@@ -40,13 +40,13 @@ struct ReferenceGlyph {
     std::vector<unsigned char> coverage;
 };
 
-ReferenceGlyph referenceGlyph(uint32_t code)
+ReferenceGlyph referenceGlyph(uint32_t code, uint32_t size = fontSize)
 {
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     EXPECT_EQ(FT_Init_FreeType(&library), 0);
     EXPECT_EQ(FT_New_Face(library, fontPath().c_str(), 0, &face), 0);
-    FT_Set_Char_Size(face, fontSize * 64, fontSize * 64, 96, 96);
+    FT_Set_Char_Size(face, size * 64, size * 64, 96, 96);
     EXPECT_EQ(FT_Load_Char(face, code, FT_LOAD_RENDER), 0);
     const FT_Bitmap& bitmap = face->glyph->bitmap;
     ReferenceGlyph glyph;
@@ -275,28 +275,58 @@ TEST_F(BitmapFontTest, EveryGlyphTextureHasThePowerOfTwoSidesOfItsBitmap)
     EXPECT_GT(nonPowerOfTwoBitmaps, 0) << "the font should exercise the rounding up";
 }
 
-TEST_F(BitmapFontTest, GlyphTexelsHoldTheCoverageTopRowFirstAndZeroOutsideTheBitmap)
+// Texels of the glyph textures that differ from FreeType's coverage: both
+// bytes of a texel equal to it, the top row first, zero outside the bitmap.
+int texelMismatches(const BitmapFont& font, uint32_t size)
 {
-    const uint32_t code = 'g';
-    ReferenceGlyph glyph = referenceGlyph(code);
-    uint32_t sideW = glyphTextureSide(glyph.width);
-    uint32_t sideH = glyphTextureSide(glyph.rows);
-    ASSERT_LT(glyph.width, sideW);
-    std::vector<unsigned char> texels(4 * sideW * sideH);
-    glBindTexture(GL_TEXTURE_2D, font.textures[code]);
+    int mismatches = 0;
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
-    for (uint32_t j = 0; j < sideH; ++j) {
-        for (uint32_t i = 0; i < sideW; ++i) {
-            bool inside = i < glyph.width && j < glyph.rows;
-            unsigned char expected = inside ? glyph.coverage[j * glyph.width + i] : 0;
-            const unsigned char* texel = &texels[4 * (j * sideW + i)];
-            ASSERT_EQ(texel[0], expected) << "texel " << i << ", " << j;
-            ASSERT_EQ(texel[1], expected);
-            ASSERT_EQ(texel[2], expected);
-            ASSERT_EQ(texel[3], expected);
+    for (uint32_t code = 0; code < glyphCount; ++code) {
+        ReferenceGlyph glyph = referenceGlyph(code, size);
+        uint32_t sideW = glyphTextureSide(glyph.width);
+        uint32_t sideH = glyphTextureSide(glyph.rows);
+        std::vector<unsigned char> texels(4 * sideW * sideH);
+        glBindTexture(GL_TEXTURE_2D, font.textures[code]);
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+        for (uint32_t j = 0; j < sideH; ++j) {
+            for (uint32_t i = 0; i < sideW; ++i) {
+                bool inside = i < glyph.width && j < glyph.rows;
+                unsigned char expected = inside ? glyph.coverage[j * glyph.width + i] : 0;
+                const unsigned char* texel = &texels[4 * (j * sideW + i)];
+                mismatches += texel[0] != expected || texel[1] != expected || texel[2] != expected
+                              || texel[3] != expected;
+            }
         }
     }
+    return mismatches;
+}
+
+TEST_F(BitmapFontTest, GlyphTexelsHoldTheCoverageTopRowFirstAndZeroOutsideTheBitmap)
+{
+    ASSERT_LT(referenceGlyph('g').width, glyphTextureSide(referenceGlyph('g').width));
+    EXPECT_EQ(texelMismatches(font, fontSize), 0);
+}
+
+// At a tiny size glyphs are one or two pixels wide, so their texel rows are
+// 2 or 4 bytes: the upload must not depend on the caller's row alignment,
+// and must leave that alignment as it was.
+TEST_F(BitmapFontTest, NarrowGlyphsUploadWhateverTheUnpackAlignment)
+{
+    const uint32_t tinySize = 4;
+    int narrowGlyphs = 0;
+    for (uint32_t code = 0; code < glyphCount; ++code) {
+        ReferenceGlyph glyph = referenceGlyph(code, tinySize);
+        narrowGlyphs += glyph.rows > 1 && glyphTextureSide(glyph.width) < 4;
+    }
+    ASSERT_GT(narrowGlyphs, 0) << "no glyph narrow enough to show the alignment";
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    BitmapFont tiny;
+    tiny.init(fontPath().c_str(), tinySize);
+    EXPECT_EQ(glInteger(GL_UNPACK_ALIGNMENT), 8);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    EXPECT_EQ(texelMismatches(tiny, tinySize), 0);
+    glDeleteLists(tiny.listBase, glyphCount);
+    glDeleteTextures(glyphCount, tiny.textures.data());
 }
 
 TEST_F(BitmapFontTest, TheSpaceHasAZeroOneByOneTextureAndStillAdvances)
