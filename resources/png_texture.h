@@ -4,20 +4,30 @@
 
 #include <GL/gl.h>
 
-// The mipmap argument: build and upload the whole chain down to 1 x 1.
+// The mipmap argument: build and upload the whole chain down to 1 x 1, each
+// level the 2 x 2 average of the one above. Any other value uploads only the
+// full-size level.
 constexpr int pngBuildMipmaps = -1;
-// The transparency argument: keep the image's own alpha channel, if it has one.
+// The transparency argument: keep the image's own alpha (an alpha channel or
+// tRNS), making an RGBA texture. Any other value makes every texture opaque RGB.
 constexpr int pngKeepAlpha = -2;
 
 struct PngInfo {
     unsigned width;   // of the file, in pixels
     unsigned height;
-    unsigned depth;   // bits per pixel of the file
+    unsigned depth;   // bits per pixel of the file (bit depth x channels)
     bool alpha;       // the file carries alpha (an alpha channel or tRNS)
 };
 
 // Creates a texture from the PNG at path and returns its id, or 0 when the file
-// cannot be read as a PNG image (nothing is then left allocated). info may be
-// null. wrap applies to both directions; minFilter and magFilter as given.
+// cannot be read as a PNG image (nothing is then left allocated, nothing is
+// printed). Needs a current GL context. Every grey, palette and colour type at
+// every bit depth is read; sides that are not powers of two are resampled up
+// to the next power of two (down to GL_MAX_TEXTURE_SIZE where larger). The
+// image's top row lies at t = 0. When the environment variable VIEWING_GAMMA
+// is set, colours are corrected from the file's gamma (gAMA, else 1/2.2) to
+// that display gamma. info, which may be null, is filled only on success.
+// wrap applies to both directions; minFilter and magFilter as given. On
+// success the new texture is left bound to GL_TEXTURE_2D.
 GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info,
                int wrap, int minFilter, int magFilter);
