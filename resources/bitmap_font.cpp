@@ -18,8 +18,8 @@ constexpr FT_F26Dot6 fixedPointOne = 64;  // 26.6 fixed point: 64 is one point
 constexpr FT_UInt fontDpi = 96;           // horizontal and vertical resolution
 constexpr int advanceFractionBits = 6;    // the slot's advance is 26.6 fixed point
 
-// The float nearest to 1 / 0.63; the line spacing is a single-precision
-// product with it, as it always has been, so it stays a float.
+// The float nearest to 1 / 0.63. The line spacing is a single-precision
+// product with it, so it stays a float: 76.190475 eye units at size 48.
 constexpr float lineSpacingFactor = 1.5873016f;
 
 constexpr unsigned char firstCodeWithoutGlyph = 128;
@@ -36,7 +36,7 @@ struct GlyphRelease {
     void operator()(FT_GlyphRec_* glyph) const { FT_Done_Glyph(glyph); }
 };
 // Every FreeType object is released on every path, the error paths included;
-// declared in this order, the face goes before its library.
+// init holds the face after the library, so the face is released first.
 using LibraryHandle = std::unique_ptr<FT_LibraryRec_, LibraryRelease>;
 using FaceHandle = std::unique_ptr<FT_FaceRec_, FaceRelease>;
 using GlyphHandle = std::unique_ptr<FT_GlyphRec_, GlyphRelease>;
