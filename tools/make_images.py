@@ -187,11 +187,14 @@ def swatch(colour):
 def make_particle():
     """A glowing streak for a quad 5 x 2 world units (texture 128 x 64): a
     bright thin core with a faint halo, both tapering towards the ends. The
-    stream is dense, so the halo is kept faint and the core carries it."""
+    stream is dense at a high frame rate, so the halo is kept faint and the
+    core carries it; at a low one the particles stand apart, so the streak
+    runs nearly the quad's whole length."""
     x, y = sprite_grid(128, 64, 2.5, 1.0)   # world units of the drawn quad
     along = np.abs(x)
-    core = np.exp(-(along / 1.35) ** 2.4) * np.exp(-(y / 0.25) ** 2)
-    halo = np.exp(-(along / 1.8) ** 2) * np.exp(-(y / 0.5) ** 2)
+    core_width = 0.26 * (1.0 - 0.45 * (along / 2.4) ** 2)
+    core = np.exp(-(along / 1.75) ** 3) * np.exp(-(y / core_width) ** 2)
+    halo = np.exp(-(along / 2.0) ** 2.5) * np.exp(-(y / 0.5) ** 2)
     alpha = np.clip(0.95 * core + 0.24 * halo, 0, 1)
     alpha *= 1.0 - smoothstep(2.2, 2.45, along)
     alpha *= 1.0 - smoothstep(0.8, 0.95, np.abs(y))
