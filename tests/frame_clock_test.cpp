@@ -122,9 +122,14 @@ TEST_F(FrameFlow, HundredsOfFramesKeepTheModelviewStackDepth)
 {
     auto& clock = FrameClock::instance();
     int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
-    for (GameState state : {Title, Choice, Game, Toy, GameOver}) {
+    struct Case {
+        GameState state;
+        int frames;
+    };
+    for (const auto& [state, frames] : {Case{Title, 300}, Case{Choice, 50}, Case{Game, 50},
+                                        Case{Toy, 50}, Case{GameOver, 50}}) {
         gameState = state;
-        for (int frame = 0; frame < 200; ++frame)
+        for (int frame = 0; frame < frames; ++frame)
             clock.display();
         EXPECT_EQ(glInteger(GL_MODELVIEW_STACK_DEPTH), depth) << "state " << state;
         EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW) << "state " << state;

@@ -36,8 +36,9 @@ TEST(PointerMapping, WindowPixelsLandOnThePlayfield)
     auto& pointer = PointerState::instance();
     for (const auto& c : cases) {
         pointer.mapToWorld(c.pixelX, c.pixelY);
-        EXPECT_FLOAT_EQ(pointer.worldX, c.worldX) << c.pixelX << "," << c.pixelY;
-        EXPECT_FLOAT_EQ(pointer.worldY, c.worldY) << c.pixelX << "," << c.pixelY;
+        // The view extent is 37.5 only up to tan(45 degrees) in doubles.
+        EXPECT_NEAR(pointer.worldX, c.worldX, 1e-5) << c.pixelX << "," << c.pixelY;
+        EXPECT_NEAR(pointer.worldY, c.worldY, 1e-5) << c.pixelX << "," << c.pixelY;
     }
 }
 
