@@ -178,20 +178,22 @@ TEST_F(Formations, BecomeAMassInTheFirstUpdateThatBeginsWithTheCollapseDone)
     EXPECT_EQ(m.hoverTime, 0.0f);
 }
 
-TEST_F(Formations, TwoCollapsesEndingTogetherAddTheirMassesInListOrder)
+TEST_F(Formations, CollapsesEndingTogetherAddTheirMassesInListOrder)
 {
     placeRocks({});
-    rockField->startFormation(-20, 30);
-    rockField->startFormation(0, 30);  // gathers nothing, stays
-    rockField->startFormation(20, 30);
+    const float xs[] = {-30, -10, 10, 30};
+    for (float x : xs)
+        rockField->startFormation(x, 30);  // none gathers a rock
     rockField->formations[0]->collapseTimer = 1.5f;
-    rockField->formations[2]->collapseTimer = 1.6f;
+    rockField->formations[1]->collapseTimer = 1.6f;
+    rockField->formations[3]->collapseTimer = 1.5f;
     rockField->update(0.01f);
-    ASSERT_EQ(particleField->masses.size(), 2u);
-    EXPECT_EQ(particleField->masses[0].x, -20.0f);
-    EXPECT_EQ(particleField->masses[1].x, 20.0f);
+    ASSERT_EQ(particleField->masses.size(), 3u);
+    EXPECT_EQ(particleField->masses[0].x, -30.0f);
+    EXPECT_EQ(particleField->masses[1].x, -10.0f);
+    EXPECT_EQ(particleField->masses[2].x, 30.0f);
     ASSERT_EQ(rockField->formations.size(), 1u);
-    EXPECT_EQ(rockField->formations[0]->x, 0.0f);
+    EXPECT_EQ(rockField->formations[0]->x, 10.0f);
     EXPECT_TRUE(rockField->formations[0]->gathering());
 }
 
