@@ -50,3 +50,45 @@ expect_different() {
     differing=$(pixels_differing "$1" "$2")
     [ "${differing%.*}" -gt "${3:-1000}" ] || fail "$(basename "$2") looks like $(basename "$1") ($differing pixels differ)"
 }
+
+# stream_pixels SHOT X Y W H: pixels in the box that look like the particle
+# stream (green or yellow: strong green, little blue).
+stream_pixels() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+shot, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+box = Image.open(shot).convert("RGB").crop((x, y, x + w, y + h))
+print(sum(1 for r, g, b in box.getdata() if g > 120 and b < 90))
+PY
+}
+
+# world_to_pixel X Y: the window pixel over a world point (0.09765625 units a pixel).
+world_to_pixel() {
+    /usr/bin/python3 -c "import sys; x, y = map(float, sys.argv[1:3]); print(round(512 + x / 0.09765625), round(768 - y / 0.09765625))" "$1" "$2"
+}
+
+# drag X1 Y1 X2 Y2 [STEPS]: press the left button at one pixel, move, release.
+drag() {
+    local steps=${5:-10} i
+    xdotool mousemove --window "$game_window" "$1" "$2"
+    sleep 0.1
+    xdotool mousedown 1
+    sleep 0.1
+    for i in $(seq "$steps"); do
+        xdotool mousemove --window "$game_window" $(($1 + ($3 - $1) * i / steps)) $(($2 + ($4 - $2) * i / steps))
+        sleep 0.05
+    done
+    xdotool mouseup 1
+    sleep 0.2
+}
+
+# wait_for_line FILE PATTERN [SECONDS]: waits until a line of FILE matches.
+wait_for_line() {
+    local tries=$(( ${3:-10} * 10 ))
+    for _ in $(seq "$tries"); do
+        grep -q -- "$2" "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
