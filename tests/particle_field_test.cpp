@@ -1,9 +1,29 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <new>
 #include <vector>
 
 #include "tests/playfield_fixture.h"
+
+namespace {
+
+long allocations = 0;  // counted by this test program's operator new
+
+}  // namespace
+
+void* operator new(std::size_t size)
+{
+    ++allocations;
+    if (void* block = std::malloc(size == 0 ? 1 : size))
+        return block;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept { std::free(block); }
+
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -231,4 +251,28 @@ TEST_F(ParticleStream, RemovingAParticleKeepsTheOthersInOrder)
         EXPECT_EQ(particleField->positions[i].x, xs[i]);
         EXPECT_EQ(particleField->tints[i], tints[i]);
     }
+}
+
+TEST_F(ParticleStream, ARunningFieldAllocatesNothing)
+{
+    gameState = Game;
+    addMassAt(-30, 37.5f, 40);
+    addMassAt(20, 30, 30);
+    auto point = std::make_shared<Formation>(Formation{0, 60, 0, 0, 0, spriteBank->rock1, false});
+    for (Rock& rock : rockField->rocks) {
+        if (rock.y > 50)
+            rock.formation = point;
+    }
+    // From the first particle to a full stream and on: the room was made
+    // when the field was built.
+    const long before = allocations;
+    for (int tick = 0; tick < 2000; ++tick) {
+        particleField->update(0.001f);
+        rockField->update(0.001f);
+    }
+    ASSERT_GT(particleField->positions.size(), 900u);
+    EXPECT_EQ(allocations, before);
+    ASSERT_FALSE(particleField->masses.empty());
+    EXPECT_LT(particleField->masses[0].size, 40.0f) << "the stream should have worn it";
+    EXPECT_LT(rockField->rockCount(), 500) << "rocks should have flown in";
 }
