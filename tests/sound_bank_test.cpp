@@ -1,0 +1,328 @@
+// The sound bank heard through SDL's disk driver, with the game's own sound
+// files, in a working directory of its own for each test.
+
+#include "resources/sound_bank.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "resources/audio_output.h"
+#include "tests/audio_capture.h"
+#include "tests/gl_fixture.h"
+
+using namespace audiotest;
+
+namespace {
+
+const char* const musicPath = "./audio/backgroundmusic.mp3";
+const std::vector<std::string> gameSoundFiles = {"implosion.mp3", "bleep.wav", "echobell.wav",
+                                                 "plink.wav", "backgroundmusic.mp3"};
+
+// Runs each test in a fresh directory holding copies of the game's sounds and
+// a fresh SoundBank; the output is closed and the old directory restored after.
+class SoundBankTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string capture = dir.file("capture.raw");
+    std::string oldDirectory = std::filesystem::current_path().string();
+
+    void SetUp() override
+    {
+        closeAudioOutput();
+        SoundBank::instance() = SoundBank{};
+        std::filesystem::create_directory(dir.path / "audio");
+        for (const std::string& name : gameSoundFiles)
+            std::filesystem::copy_file(sourcePath("audio/" + name), dir.path / "audio" / name);
+        std::filesystem::current_path(dir.path);
+        useDiskOutput(capture, fastDelayMs);
+    }
+
+    void TearDown() override
+    {
+        closeAudioOutput();
+        SoundBank::instance() = SoundBank{};
+        std::filesystem::current_path(oldDirectory);
+        unsetenv("SDL_AUDIODRIVER");
+    }
+
+    void replaceSound(const std::string& name, const Samples& samples)
+    {
+        writeWav("audio/" + name, samples);
+    }
+};
+
+const char* effectFile(SoundEffect effect)
+{
+    switch (effect) {
+    case Implosion: return "./audio/implosion.mp3";
+    case Bleep: return "./audio/bleep.wav";
+    case EchoBell: return "./audio/echobell.wav";
+    case Plink: return "./audio/plink.wav";
+    }
+    return "";
+}
+
+TEST_F(SoundBankTest, InitLoadsTheFourEffectsInOrder)
+{
+    auto& bank = SoundBank::instance();
+    bank.init();
+
+    EXPECT_NE(bank.samples[Implosion], 0u);
+    EXPECT_LT(bank.samples[Implosion], bank.samples[Bleep]);
+    EXPECT_LT(bank.samples[Bleep], bank.samples[EchoBell]);
+    EXPECT_LT(bank.samples[EchoBell], bank.samples[Plink]);
+    EXPECT_EQ(bank.music, 0u);
+}
+
+class EffectPlayback : public SoundBankTest, public ::testing::WithParamInterface<SoundEffect> {};
+
+TEST_P(EffectPlayback, OutputCarriesTheEffectFromItsBeginning)
+{
+    auto& bank = SoundBank::instance();
+    bank.init();
+    Samples reference = decodedAsPlayed(effectFile(GetParam()));
+    ASSERT_FALSE(reference.empty());
+
+    bank.playEffect(GetParam());
+    Samples heard = finishCapture(capture, reference.size() / 2);
+
+    EXPECT_EQ(mismatchesFromOnset(heard, reference), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(PlayedEffects, EffectPlayback, ::testing::Values(Implosion, EchoBell, Plink));
+
+// Every play of a constant-level sample raises the output by one level, so the
+// capture counts the playbacks; the sample is long enough that none ends
+// before the fifth play.
+TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
+{
+    constexpr int16_t level = 1000;
+    const size_t length = framesOf(5.0);
+    replaceSound("plink.wav", constantSamples(length, level));
+    auto& bank = SoundBank::instance();
+    bank.init();
+
+    // Spaced by the output itself, so each play lands in a later mixing buffer
+    // however the threads are scheduled.
+    waitForFrames(capture, 0);
+    for (int play = 0; play < 5; ++play) {
+        bank.playEffect(Plink);
+        waitForFrames(capture, audioMixBufferFrames);
+    }
+    Samples heard = finishCapture(capture, length);
+
+    std::vector<size_t> starts, ends;  // frames where a playback is added or dropped
+    int32_t previous = 0;
+    for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
+        int32_t playing = heard[frame * 2] / level;
+        ASSERT_EQ(heard[frame * 2], playing * level) << "frame " << frame;
+        ASSERT_LE(playing, playbacksPerSample) << "frame " << frame;
+        for (; previous < playing; ++previous)
+            starts.push_back(frame);
+        for (; previous > playing; --previous)
+            ends.push_back(frame);
+    }
+    // Four starts are heard; the fifth play replaced a running playback.
+    ASSERT_EQ(starts.size(), 4u);
+    ASSERT_EQ(ends.size(), 4u);
+    EXPECT_LT(starts[0], starts[1]);
+    // The first playback never ends on its own: the fifth cut it off and its
+    // restart ends last, after the second, third and fourth ended in order.
+    EXPECT_EQ(ends[0], starts[1] + length);
+    EXPECT_EQ(ends[1], starts[2] + length);
+    EXPECT_EQ(ends[2], starts[3] + length);
+    EXPECT_GT(ends[3], starts[3] + length);
+}
+
+// The largest second difference in a run of frames, over both channels: a
+// click at a seam stands out in it.
+int32_t roughness(const Samples& samples, size_t firstFrame, size_t frames)
+{
+    int32_t largest = 0;
+    for (size_t index = (firstFrame + 1) * 2; index < (firstFrame + frames - 1) * 2; ++index) {
+        int32_t bend = samples[index + 2] - 2 * samples[index] + samples[index - 2];
+        largest = std::max(largest, std::abs(bend));
+    }
+    return largest;
+}
+
+// The roughness that nine in ten stretches of the given length stay under.
+int32_t usualRoughness(const Samples& piece, size_t frames)
+{
+    std::vector<int32_t> stretches;
+    for (size_t first = 0; first + frames <= piece.size() / 2; first += frames)
+        stretches.push_back(roughness(piece, first, frames));
+    auto ninetieth = stretches.begin() + static_cast<std::ptrdiff_t>(stretches.size() * 9 / 10);
+    std::nth_element(stretches.begin(), ninetieth, stretches.end());
+    return *ninetieth;
+}
+
+double rootMeanSquare(Samples::const_iterator begin, Samples::const_iterator end)
+{
+    double sum = 0;
+    for (auto sample = begin; sample != end; ++sample)
+        sum += double(*sample) * *sample;
+    return std::sqrt(sum / double(end - begin));
+}
+
+// Encoder delay or padding left in the file would be a near-silent stretch at
+// its start or end, a gap each time the music comes round.
+TEST_F(SoundBankTest, MusicLoopHasNoSilentEdgesAndNoClickAtItsSeam)
+{
+    constexpr size_t edgeFrames = 1024;
+    constexpr size_t stretchFrames = 256;
+    useDiskOutput(capture, 0);
+    SoundBank::instance().init();
+    Samples piece = decodedAsPlayed(musicPath);
+    ASSERT_GT(piece.size(), edgeFrames * 4);
+    closeAudioOutput();
+
+    double whole = rootMeanSquare(piece.begin(), piece.end());
+    EXPECT_GT(rootMeanSquare(piece.begin(), piece.begin() + edgeFrames * 2), whole / 10);
+    EXPECT_GT(rootMeanSquare(piece.end() - edgeFrames * 2, piece.end()), whole / 10);
+    Samples seam(piece.end() - stretchFrames, piece.end());
+    seam.insert(seam.end(), piece.begin(), piece.begin() + stretchFrames);
+    EXPECT_LE(roughness(seam, 0, stretchFrames), usualRoughness(piece, stretchFrames));
+}
+
+TEST_F(SoundBankTest, MusicPlaysAndRepeatsWithoutAGap)
+{
+    useDiskOutput(capture, 0);  // as fast as the mixer runs: the piece is two minutes long
+    auto& bank = SoundBank::instance();
+    bank.init();
+    Samples piece = decodedAsPlayed(musicPath);
+    ASSERT_FALSE(piece.empty());
+    const size_t seamFrames = framesOf(1.0);
+
+    bank.playMusic(musicPath);
+    Samples heard = finishCapture(capture, piece.size() / 2 + seamFrames * 2);
+
+    ASSERT_NE(bank.music, 0u);
+    size_t start = firstSound(heard) - firstSound(piece);
+    ASSERT_LE(start + piece.size() + seamFrames * 2, heard.size());
+    Samples twice(piece);
+    twice.insert(twice.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(seamFrames * 2));
+    EXPECT_TRUE(std::equal(twice.begin(), twice.end(), heard.begin() + static_cast<std::ptrdiff_t>(start)))
+        << "the output is not the piece followed at once by its beginning";
+}
+
+TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
+{
+    replaceSound("first.wav", constantSamples(framesOf(0.1), 1000));
+    replaceSound("second.wav", constantSamples(framesOf(0.1), 3000));
+    auto& bank = SoundBank::instance();
+    bank.init();
+
+    bank.playMusic("./audio/first.wav");
+    AudioHandle first = bank.music;
+    waitForFrames(capture, framesOf(0.3));
+    bank.playMusic("./audio/second.wav");
+    playMusicLooped(first);  // a released stream can no longer start
+    Samples heard = finishCapture(capture, framesOf(0.3));
+
+    EXPECT_NE(bank.music, first);
+    auto firstHeard = std::find(heard.begin(), heard.end(), 1000);
+    auto secondHeard = std::find(heard.begin(), heard.end(), 3000);
+    ASSERT_NE(firstHeard, heard.end());
+    ASSERT_NE(secondHeard, heard.end());
+    EXPECT_LT(firstHeard, secondHeard);
+    EXPECT_TRUE(std::all_of(secondHeard, heard.end(), [](int16_t sample) { return sample == 3000; }))
+        << "only the new music may be heard once it started";
+}
+
+// How the plink file can be spoiled; each must behave as if it were absent.
+enum class Spoiled { Missing, Empty, NotASound, CutInItsHeader };
+
+class SpoiledPlink : public SoundBankTest, public ::testing::WithParamInterface<Spoiled> {
+protected:
+    void SetUp() override
+    {
+        SoundBankTest::SetUp();
+        std::string path = "audio/plink.wav";
+        std::string head(40, '\0');
+        std::ifstream(path, std::ios::binary).read(head.data(), 40);
+        std::filesystem::remove(path);
+        switch (GetParam()) {
+        case Spoiled::Missing: break;
+        case Spoiled::Empty: std::ofstream(path, std::ios::binary); break;
+        case Spoiled::NotASound: std::ofstream(path, std::ios::binary) << "a plink, in words"; break;
+        case Spoiled::CutInItsHeader: std::ofstream(path, std::ios::binary) << head; break;
+        }
+    }
+};
+
+TEST_P(SpoiledPlink, SilencesOnlyThatEffect)
+{
+    auto& bank = SoundBank::instance();
+    bank.init();
+    Samples bell = decodedAsPlayed(effectFile(EchoBell));
+
+    bank.playEffect(Plink);
+    bank.playEffect(EchoBell);
+    Samples heard = finishCapture(capture, bell.size() / 2);
+
+    EXPECT_EQ(bank.samples[Plink], 0u);
+    EXPECT_NE(bank.samples[Implosion], 0u);
+    EXPECT_NE(bank.samples[Bleep], 0u);
+    EXPECT_EQ(mismatchesFromOnset(heard, bell), 0u) << "the bell alone, nothing of the plink";
+}
+
+TEST_P(SpoiledPlink, MusicStillPlays)
+{
+    auto& bank = SoundBank::instance();
+    bank.init();
+    bank.playEffect(Plink);
+    bank.playMusic(musicPath);
+    Samples heard = finishCapture(capture, framesOf(1.0));
+
+    EXPECT_NE(bank.music, 0u);
+    EXPECT_FALSE(silent(heard));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SpoiledPlink,
+                         ::testing::Values(Spoiled::Missing, Spoiled::Empty, Spoiled::NotASound,
+                                           Spoiled::CutInItsHeader));
+
+TEST_F(SoundBankTest, WithoutAnOutputEverythingIsSilentAndQuiet)
+{
+    setenv("SDL_AUDIODRIVER", "orbivane_no_such_driver", 1);
+    auto& bank = SoundBank::instance();
+
+    ::testing::internal::CaptureStderr();
+    bank.init();
+    for (SoundEffect effect : {Implosion, Bleep, EchoBell, Plink})
+        bank.playEffect(effect);
+    bank.playMusic(musicPath);
+    bank.playMusic(musicPath);
+
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(bank.samples, (std::array<uint32_t, 5>{}));
+    EXPECT_EQ(bank.music, 0u);
+}
+
+// The game ends through exit() inside the windowing toolkit, with the music
+// and maybe an effect still playing.
+TEST_F(SoundBankTest, ExitWithMusicPlayingEndsCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            auto& bank = SoundBank::instance();
+            bank.init();
+            bank.playMusic(musicPath);
+            bank.playEffect(EchoBell);
+            waitForFrames(capture, framesOf(0.2));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
