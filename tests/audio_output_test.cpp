@@ -215,6 +215,7 @@ TEST_F(AudioOutputTest, ExitWhileSoundPlaysEndsCleanly)
             playSample(loadSample(effect.c_str()));
             playMusicLooped(loadMusic(music.c_str()));
             waitForFrames(capture, framesOf(0.2));
+            std::filesystem::remove_all(dir.path);  // exit skips the fixture's cleanup
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -320,6 +320,7 @@ TEST_F(SoundBankTest, ExitWithMusicPlayingEndsCleanly)
             bank.playMusic(musicPath);
             bank.playEffect(EchoBell);
             waitForFrames(capture, framesOf(0.2));
+            std::filesystem::remove_all(dir.path);  // exit skips the fixture's cleanup
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "");
