@@ -1,6 +1,7 @@
 #include "tests/gl_fixture.h"
 
 #include <GL/freeglut.h>
+#include <X11/Xlib.h>
 
 #include <chrono>
 #include <thread>
@@ -10,6 +11,22 @@
 namespace {
 
 int testWindow = 0;
+
+// A busy X server can refuse a connection for a moment while many test
+// processes start and stop; the toolkit would end the process on the first
+// refusal, so wait until the display answers.
+void waitForDisplay()
+{
+    constexpr int attempts = 50;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        Display* display = XOpenDisplay(nullptr);
+        if (display) {
+            XCloseDisplay(display);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
 
 }  // namespace
 
@@ -24,6 +41,7 @@ void ensureGlContext()
         glutSetWindow(testWindow);
         return;
     }
+    waitForDisplay();
     int argc = 1;
     char name[] = "orbivane-test";
     char* argv[] = {name, nullptr};
