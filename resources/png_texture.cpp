@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -32,11 +33,8 @@ constexpr double maxViewingGamma = 100.0;
 // current context on some drivers.
 constexpr int maxStaleGlErrors = 32;
 
-struct Image {
-    unsigned width = 0;  // pixels
-    unsigned height = 0;
-    std::vector<unsigned char> rgba;  // rows top first, texelBytes per pixel
-};
+// The decoded picture and every level made from it share one layout.
+using Image = PngLevel;
 
 struct TextureParameters {
     GLint internalFormat;  // GL_RGB or GL_RGBA
@@ -45,11 +43,10 @@ struct TextureParameters {
     GLint magFilter;
 };
 
-// Owns libpng's state and the file. It lives in a frame that never calls
-// setjmp, so a libpng error (a longjmp out of a reading function) cannot
-// skip its release; the reading functions themselves own nothing.
+// Owns libpng's state. It lives in a frame that never calls setjmp, so a
+// libpng error (a longjmp out of a reading function) cannot skip its
+// release; the reading functions themselves own nothing.
 struct PngReader {
-    FILE* file = nullptr;
     png_structp png = nullptr;
     png_infop info = nullptr;
 
@@ -57,9 +54,11 @@ struct PngReader {
     {
         if (png != nullptr)
             png_destroy_read_struct(&png, info != nullptr ? &info : nullptr, nullptr);
-        if (file != nullptr)
-            std::fclose(file);
     }
+};
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
 // A bad file is an ordinary outcome here (the caller draws an untextured
@@ -71,13 +70,10 @@ struct PngReader {
 
 void silentPngWarning(png_structp, png_const_charp) {}
 
-bool openReader(PngReader& reader, const char* path)
+bool openReader(PngReader& reader, std::FILE* file)
 {
-    reader.file = std::fopen(path, "rb");
-    if (reader.file == nullptr)
-        return false;
     png_byte signature[pngSignatureBytes];
-    if (std::fread(signature, 1, pngSignatureBytes, reader.file) != pngSignatureBytes)
+    if (std::fread(signature, 1, pngSignatureBytes, file) != pngSignatureBytes)
         return false;
     if (png_sig_cmp(signature, 0, pngSignatureBytes) != 0)
         return false;
@@ -88,7 +84,7 @@ bool openReader(PngReader& reader, const char* path)
     reader.info = png_create_info_struct(reader.png);
     if (reader.info == nullptr)
         return false;
-    png_init_io(reader.png, reader.file);
+    png_init_io(reader.png, file);
     png_set_sig_bytes(reader.png, pngSignatureBytes);
     return true;
 }
@@ -161,10 +157,10 @@ bool readRows(PngReader& reader, png_bytepp rows)
     return true;
 }
 
-bool decodePng(const char* path, Image& image, PngInfo& fileInfo, double screenGamma)
+bool decodePng(std::FILE* file, Image& image, PngInfo& fileInfo, double screenGamma)
 {
     PngReader reader;
-    if (!openReader(reader, path) || !readHeader(reader, fileInfo, screenGamma))
+    if (!openReader(reader, file) || !readHeader(reader, fileInfo, screenGamma))
         return false;
     image.width = fileInfo.width;
     image.height = fileInfo.height;
@@ -294,23 +290,6 @@ Image halfSize(const Image& above)
     return level;
 }
 
-// Decodes the file and makes every level to upload; touches no GL state.
-bool prepareLevels(const char* path, bool mipmaps, unsigned maxSide,
-                   std::vector<Image>& levels, PngInfo& fileInfo)
-{
-    try {
-        Image image;
-        if (!decodePng(path, image, fileInfo, viewingGamma()))
-            return false;
-        levels.push_back(toTextureSize(std::move(image), maxSide));
-        while (mipmaps && (levels.back().width > 1 || levels.back().height > 1))
-            levels.push_back(halfSize(levels.back()));
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
-
 bool glAcceptsSize(const Image& level, GLint internalFormat)
 {
     glTexImage2D(GL_PROXY_TEXTURE_2D, 0, internalFormat, GLsizei(level.width),
@@ -382,6 +361,22 @@ GLuint createTexture(const std::vector<Image>& levels, const TextureParameters& 
 
 }  // namespace
 
+bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
+                     std::vector<PngLevel>& levels, PngInfo& info)
+{
+    try {
+        Image image;
+        if (!decodePng(file, image, info, viewingGamma()))
+            return false;
+        levels.push_back(toTextureSize(std::move(image), maxSide));
+        while (mipmaps && (levels.back().width > 1 || levels.back().height > 1))
+            levels.push_back(halfSize(levels.back()));
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
 GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info, int wrap,
                int minFilter, int magFilter)
 {
@@ -389,9 +384,13 @@ GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info, in
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (path == nullptr || maxSide <= 0)
         return 0;
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+    if (!file)
+        return 0;
     std::vector<Image> levels;
     PngInfo fileInfo{};
-    if (!prepareLevels(path, mipmap == pngBuildMipmaps, unsigned(maxSide), levels, fileInfo))
+    if (!pngDecodeLevels(file.get(), mipmap == pngBuildMipmaps, unsigned(maxSide), levels,
+                         fileInfo))
         return 0;
     bool keepAlpha = fileInfo.alpha && transparency == pngKeepAlpha;
     TextureParameters parameters{keepAlpha ? GL_RGBA : GL_RGB, wrap, minFilter, magFilter};

@@ -4,6 +4,9 @@
 
 #include <GL/gl.h>
 
+#include <cstdio>
+#include <vector>
+
 // The mipmap argument: build and upload the whole chain down to 1 x 1, each
 // level the 2 x 2 average of the one above. Any other value uploads only the
 // full-size level.
@@ -18,6 +21,22 @@ struct PngInfo {
     unsigned depth;   // bits per pixel of the file (bit depth x channels)
     bool alpha;       // the file carries alpha (an alpha channel or tRNS)
 };
+
+// One level of a texture as it is uploaded: 8-bit RGBA, rows top first.
+struct PngLevel {
+    unsigned width = 0;  // texels
+    unsigned height = 0;
+    std::vector<unsigned char> rgba;  // 4 bytes per texel
+};
+
+// The half of pngBind that touches no GL state: decodes the PNG read from
+// file (from its current position; the caller keeps and closes it) and makes
+// every level to upload, resampled to power-of-two sides no larger than
+// maxSide, down to 1 x 1 when mipmaps is set. False, with nothing printed,
+// when the bytes are not a readable PNG image or would not fit in memory;
+// info and levels are then unspecified.
+bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
+                     std::vector<PngLevel>& levels, PngInfo& info);
 
 // Creates a texture from the PNG at path and returns its id, or 0 when the file
 // cannot be read as a PNG image (nothing is then left allocated, nothing is
