@@ -101,13 +101,13 @@ std::vector<unsigned char> glyphTexels(const FT_Bitmap& bitmap, uint32_t sideW, 
     return texels;
 }
 
-void drawGlyphQuad(const FT_Bitmap& bitmap, uint32_t sideW, uint32_t sideH)
+void drawGlyphQuad(const GlyphImage& glyph)
 {
-    auto width = static_cast<float>(bitmap.width);
-    auto rows = static_cast<float>(bitmap.rows);
+    auto width = static_cast<float>(glyph.width);
+    auto rows = static_cast<float>(glyph.rows);
     // Only the part of the texture that holds the bitmap is mapped.
-    auto s = static_cast<float>(static_cast<double>(bitmap.width) / sideW);
-    auto t = static_cast<float>(static_cast<double>(bitmap.rows) / sideH);
+    auto s = static_cast<float>(static_cast<double>(glyph.width) / glyph.sideW);
+    auto t = static_cast<float>(static_cast<double>(glyph.rows) / glyph.sideH);
     glBegin(GL_QUADS);
     glTexCoord2d(0, 0);
     glVertex2f(0, rows);
@@ -172,7 +172,7 @@ void BitmapFont::init(const char* path, uint32_t size)
         buildGlyph(face.get(), code);
 }
 
-void BitmapFont::buildGlyph(FT_FaceRec_* face, uint32_t code)
+GlyphImage rasteriseGlyph(FT_FaceRec_* face, uint32_t code)
 {
     GlyphHandle glyph = renderGlyph(face, code);
     // A copy that could not be rendered keeps its outline; it is drawn as an
@@ -181,32 +181,41 @@ void BitmapFont::buildGlyph(FT_FaceRec_* face, uint32_t code)
     bool isBitmap = glyph->format == FT_GLYPH_FORMAT_BITMAP;
     auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph.get());
     const FT_Bitmap& bitmap = isBitmap ? bitmapGlyph->bitmap : empty;
-    int left = isBitmap ? bitmapGlyph->left : 0;
-    int top = isBitmap ? bitmapGlyph->top : 0;
     assert((bitmap.rows < 2 || bitmap.pitch == static_cast<int>(bitmap.width))
            && "glyph bitmap rows must be packed width bytes apart; render with a FreeType that packs them");
 
-    uint32_t sideW = glyphTextureSide(bitmap.width);
-    uint32_t sideH = glyphTextureSide(bitmap.rows);
-    std::vector<unsigned char> texels = glyphTexels(bitmap, sideW, sideH);
+    GlyphImage image;
+    image.width = bitmap.width;
+    image.rows = bitmap.rows;
+    image.left = isBitmap ? bitmapGlyph->left : 0;
+    image.top = isBitmap ? bitmapGlyph->top : 0;
+    // Whole pixels, rounded down; the shift keeps the sign.
+    image.advance = face->glyph->advance.x >> advanceFractionBits;
+    image.sideW = glyphTextureSide(bitmap.width);
+    image.sideH = glyphTextureSide(bitmap.rows);
+    image.texels = glyphTexels(bitmap, image.sideW, image.sideH);
+    return image;
+}
+
+void BitmapFont::buildGlyph(FT_FaceRec_* face, uint32_t code)
+{
+    GlyphImage glyph = rasteriseGlyph(face, code);
     glBindTexture(GL_TEXTURE_2D, textures[code]);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, sideW, sideH, 0, GL_LUMINANCE_ALPHA, GL_UNSIGNED_BYTE,
-                 texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, glyph.sideW, glyph.sideH, 0, GL_LUMINANCE_ALPHA,
+                 GL_UNSIGNED_BYTE, glyph.texels.data());
 
-    // Whole pixels, rounded down; the shift keeps the sign.
-    FT_Pos advance = face->glyph->advance.x >> advanceFractionBits;
     glNewList(listBase + code, GL_COMPILE);
     glBindTexture(GL_TEXTURE_2D, textures[code]);
     glPushMatrix();
-    glTranslatef(static_cast<float>(left), 0, 0);
+    glTranslatef(static_cast<float>(glyph.left), 0, 0);
     // The quad stands on its lower edge, rows - top below the baseline, so
     // descenders hang below it.
-    glTranslatef(0, static_cast<float>(top - static_cast<int>(bitmap.rows)), 0);
-    drawGlyphQuad(bitmap, sideW, sideH);
+    glTranslatef(0, static_cast<float>(glyph.top - static_cast<int>(glyph.rows)), 0);
+    drawGlyphQuad(glyph);
     glPopMatrix();
-    glTranslatef(static_cast<float>(advance), 0, 0);
+    glTranslatef(static_cast<float>(glyph.advance), 0, 0);
     glEndList();
 }
 

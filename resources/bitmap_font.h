@@ -17,6 +17,22 @@ constexpr uint32_t maxTextLength = 255;  // characters; a longer text is cut
 // glyph bitmap's side in pixels, and 1 for a side of 0 or 1.
 uint32_t glyphTextureSide(uint32_t bitmapPixels);
 
+// One glyph rasterised and laid out for its texture, made without GL.
+struct GlyphImage {
+    uint32_t width = 0;   // of the glyph bitmap, pixels
+    uint32_t rows = 0;
+    int32_t left = 0;     // pixels from the pen to the bitmap's left column
+    int32_t top = 0;      // pixels from the baseline up to the bitmap's top row
+    int64_t advance = 0;  // whole pixels the pen moves on, rounded down
+    uint32_t sideW = 1;   // texture sides, texels (glyphTextureSide of width, rows)
+    uint32_t sideH = 1;
+    std::vector<unsigned char> texels;  // sideW x sideH x 2 bytes, luminance then alpha
+};
+
+// Loads and renders code from the face at its current size. Throws
+// std::runtime_error when FreeType cannot load or copy the glyph.
+GlyphImage rasteriseGlyph(FT_FaceRec_* face, uint32_t code);
+
 struct BitmapFont {
     float height = 0.0f;            // the size given to init, points; base of the line spacing
     std::vector<uint32_t> textures; // glyphCount ids; the texture of code c is textures[c]
