@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
+#include FT_BITMAP_H
 
 #include <cassert>
 #include <cstdarg>
@@ -23,6 +24,9 @@ constexpr int advanceFractionBits = 6;    // the slot's advance is 26.6 fixed po
 constexpr float lineSpacingFactor = 1.5873016f;
 
 constexpr unsigned char firstCodeWithoutGlyph = 128;
+
+constexpr unsigned fullCoverageLevels = 256;  // grey levels of 8-bit coverage
+constexpr int packedRowAlignment = 1;         // bytes: rows exactly width bytes apart
 
 constexpr GLbitfield printAttributes = GL_LIST_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT;
 
@@ -84,6 +88,54 @@ GlyphHandle renderGlyph(FT_Face face, uint32_t code)
     FT_Glyph_To_Bitmap(&glyph, FT_RENDER_MODE_NORMAL, nullptr, 1);
     return GlyphHandle(glyph);
 }
+
+// FreeType's renderer gives 8-bit coverage in rows width bytes apart. A
+// font's own embedded bitmaps (a bitmap-only font, or strikes inside a
+// TrueType file) come as the font stores them: 1, 2 or 4 bits a pixel,
+// colour, or padded rows. Those are converted to the renderer's layout, with
+// their grey levels spread over 0 to 255; one FreeType cannot convert gives
+// an empty glyph.
+struct CoverageBitmap {
+    FT_Library library;
+    FT_Bitmap converted;
+    FT_Bitmap bitmap{};  // packed 8-bit coverage, rows from the top
+
+    CoverageBitmap(FT_Library owner, const FT_Bitmap& source) : library(owner)
+    {
+        FT_Bitmap_Init(&converted);
+        if (isPackedCoverage(source)) {
+            bitmap = source;
+            return;
+        }
+        if (FT_Bitmap_Convert(library, &source, &converted, packedRowAlignment) != 0)
+            return;
+        spreadGreyLevels();
+        bitmap = converted;
+    }
+    ~CoverageBitmap() { FT_Bitmap_Done(library, &converted); }
+    CoverageBitmap(const CoverageBitmap&) = delete;
+    CoverageBitmap& operator=(const CoverageBitmap&) = delete;
+
+private:
+    // An empty bitmap has no rows to read, whatever its layout.
+    static bool isPackedCoverage(const FT_Bitmap& source)
+    {
+        if (source.rows == 0 || source.width == 0)
+            return true;
+        return source.pixel_mode == FT_PIXEL_MODE_GRAY && source.num_grays == fullCoverageLevels &&
+               source.pitch == static_cast<int>(source.width);
+    }
+
+    void spreadGreyLevels()
+    {
+        unsigned levels = converted.num_grays;
+        if (levels < 2 || levels == fullCoverageLevels)
+            return;
+        size_t bytes = static_cast<size_t>(converted.rows) * converted.width;
+        for (size_t i = 0; i < bytes; ++i)
+            converted.buffer[i] = static_cast<unsigned char>(converted.buffer[i] * 255u / (levels - 1));
+    }
+};
 
 // Two bytes per texel, luminance then alpha, both the coverage; rows from the
 // bitmap's top; zero outside the bitmap.
@@ -180,9 +232,10 @@ GlyphImage rasteriseGlyph(FT_FaceRec_* face, uint32_t code)
     FT_Bitmap empty{};
     bool isBitmap = glyph->format == FT_GLYPH_FORMAT_BITMAP;
     auto* bitmapGlyph = reinterpret_cast<FT_BitmapGlyph>(glyph.get());
-    const FT_Bitmap& bitmap = isBitmap ? bitmapGlyph->bitmap : empty;
+    CoverageBitmap coverage(face->glyph->library, isBitmap ? bitmapGlyph->bitmap : empty);
+    const FT_Bitmap& bitmap = coverage.bitmap;
     assert((bitmap.rows < 2 || bitmap.pitch == static_cast<int>(bitmap.width))
-           && "glyph bitmap rows must be packed width bytes apart; render with a FreeType that packs them");
+           && "glyph bitmap rows must be packed width bytes apart");
 
     GlyphImage image;
     image.width = bitmap.width;

@@ -1,0 +1,153 @@
+// What fuzzing the file loaders found, kept as cases: every input the fuzz
+// targets once failed on is replayed through the same checks, and the faults
+// behind them are pinned down with files made here.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/fuzz/loader_inputs.h"
+#include "tests/gl_fixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+const uint8_t* bytesOf(const std::string& text)
+{
+    return reinterpret_cast<const uint8_t*>(text.data());
+}
+
+// The files of a directory, none when it does not exist yet.
+std::vector<fs::path> filesUnder(const std::string& relative, const std::string& extension = "")
+{
+    std::vector<fs::path> files;
+    fs::path directory = sourcePath(relative);
+    if (!fs::is_directory(directory))
+        return files;
+    for (const auto& entry : fs::directory_iterator(directory))
+        if (extension.empty() || entry.path().extension() == extension)
+            files.push_back(entry.path());
+    return files;
+}
+
+// A pattern a glyph cannot get right by accident: a diagonal stripe every
+// third pixel and both side columns set, on a 20 x 20 cell.
+constexpr uint32_t cellSide = 20;  // pixels
+bool patternSet(uint32_t x, uint32_t y) { return (x + y) % 3 == 0 || x == 0 || x == cellSide - 1; }
+
+// A bitmap-only BDF font of one 64-pixel strike (the game's 48 points at 96
+// dpi) whose 'A' is the pattern at bitsPerPixel, set pixels at full value.
+std::string bdfFont(unsigned bitsPerPixel)
+{
+    unsigned fullValue = (1u << bitsPerPixel) - 1;
+    std::ostringstream font;
+    font << "STARTFONT 2.1\nFONT -orbivane-test-medium-r-normal--64-480-96-96-c-200-iso10646-1\n"
+         << "SIZE 48 96 96 " << bitsPerPixel << "\nFONTBOUNDINGBOX 20 20 0 0\n"
+         << "STARTPROPERTIES 3\nPIXEL_SIZE 64\nFONT_ASCENT 20\nFONT_DESCENT 0\nENDPROPERTIES\n"
+         << "CHARS 1\nSTARTCHAR A\nENCODING 65\nSWIDTH 300 0\nDWIDTH 20 0\nBBX 20 20 0 0\nBITMAP\n";
+    for (uint32_t y = 0; y < cellSide; ++y) {
+        std::string bits;
+        for (uint32_t x = 0; x < cellSide; ++x)
+            for (unsigned b = bitsPerPixel; b-- > 0;)
+                bits += patternSet(x, y) && ((fullValue >> b) & 1) ? '1' : '0';
+        bits.append((8 - bits.size() % 8) % 8, '0');
+        for (size_t i = 0; i < bits.size(); i += 4)
+            font << "0123456789ABCDEF"[std::stoi(bits.substr(i, 4), nullptr, 2)];
+        font << '\n';
+    }
+    font << "ENDCHAR\nENDFONT\n";
+    return font.str();
+}
+
+struct FontFace {
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    explicit FontFace(const std::string& bytes)
+    {
+        FT_Init_FreeType(&library);
+        FT_New_Memory_Face(library, bytesOf(bytes), FT_Long(bytes.size()), 0, &face);
+        if (face)
+            FT_Set_Char_Size(face, loader_inputs::fontPoints, loader_inputs::fontPoints,
+                             loader_inputs::fontDpi, loader_inputs::fontDpi);
+    }
+    ~FontFace()
+    {
+        if (face)
+            FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+};
+
+class EmbeddedBitmapTest : public ::testing::TestWithParam<unsigned> {};
+
+// Such a glyph comes from FreeType at 1, 2, 4 or 8 bits a pixel with padded
+// rows; it was once read as if packed 8-bit, past the end of its buffer.
+TEST_P(EmbeddedBitmapTest, GlyphTexelsHoldItsPixelsAtFullCoverage)
+{
+    std::string bytes = bdfFont(GetParam());
+    FontFace font(bytes);
+    ASSERT_NE(font.face, nullptr) << "FreeType should open the BDF font";
+    GlyphImage glyph = rasteriseGlyph(font.face, 'A');
+    ASSERT_EQ(glyph.width, cellSide);
+    ASSERT_EQ(glyph.rows, cellSide);
+    ASSERT_EQ(glyph.sideW, 32u);
+    ASSERT_EQ(glyph.sideH, 32u);
+    ASSERT_EQ(glyph.texels.size(), 32u * 32u * 2u);
+    int wrong = 0;
+    for (uint32_t y = 0; y < glyph.sideH; ++y)
+        for (uint32_t x = 0; x < glyph.sideW; ++x) {
+            bool inside = x < cellSide && y < cellSide;
+            unsigned char expected = inside && patternSet(x, y) ? 255 : 0;
+            size_t texel = 2 * (size_t(y) * glyph.sideW + x);
+            wrong += glyph.texels[texel] != expected || glyph.texels[texel + 1] != expected;
+        }
+    EXPECT_EQ(wrong, 0) << "texels that do not match the glyph's pixels";
+    EXPECT_EQ(glyph.advance, 20);
+}
+
+INSTANTIATE_TEST_SUITE_P(BitsPerPixel, EmbeddedBitmapTest, ::testing::Values(1u, 2u, 4u, 8u));
+
+// Every input a fuzz target once failed on, and the seeds it starts from,
+// go through the target's own checks, which abort on a broken promise; the
+// sanitized build also stops on any memory fault in them. The game's own
+// files must come through whole.
+TEST(FuzzInputs, FontInputsRasteriseWithinTheLoadersPromises)
+{
+    for (const fs::path& path : filesUnder("tests/fuzz/regressions/font")) {
+        std::string bytes = readFile(path);
+        loader_inputs::rasteriseFontBytes(bytesOf(bytes), bytes.size());
+    }
+    for (const fs::path& path : filesUnder("tests/fuzz/seeds/font", ".bdf")) {
+        std::string bytes = readFile(path);
+        EXPECT_EQ(loader_inputs::rasteriseFontBytes(bytesOf(bytes), bytes.size()), int(glyphCount))
+            << path;
+    }
+    std::string gameFont = readFile(sourcePath("fonts/BEWARE__.TTF"));
+    EXPECT_EQ(loader_inputs::rasteriseFontBytes(bytesOf(gameFont), gameFont.size()), int(glyphCount));
+}
+
+TEST(FuzzInputs, ImageInputsDecodeWithinTheLoadersPromises)
+{
+    for (const fs::path& path : filesUnder("tests/fuzz/regressions/png")) {
+        std::string bytes = readFile(path);
+        loader_inputs::decodePngFuzzInput(bytesOf(bytes), bytes.size());
+    }
+    for (const fs::path& path : filesUnder("images", ".png")) {
+        std::string bytes = readFile(path);
+        EXPECT_TRUE(loader_inputs::decodePngBothWays(bytesOf(bytes), bytes.size())) << path;
+    }
+}
+
+}  // namespace
