@@ -284,13 +284,14 @@ int main(int argc, char** argv)
                              program.title.c_str());
                 return EXIT_FAILURE;
             }
-    for (const Program& program : programs) {
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const Program& program = programs[i];
         std::printf("%s: first frame after %.1f ms (median of %d; fastest %.1f), peak RSS %ld kB\n",
                     program.title.c_str(), median(program.startupMs), runs,
                     *std::min_element(program.startupMs.begin(), program.startupMs.end()),
                     median(program.peakKb));
-        std::printf("startup_ms[%s]=%.1f peak_kb[%s]=%ld\n", program.title.c_str(),
-                    median(program.startupMs), program.title.c_str(), median(program.peakKb));
+        std::printf("program=%zu startup_ms=%.1f peak_kb=%ld\n", i, median(program.startupMs),
+                    median(program.peakKb));
     }
     if (idleSeconds > 0 && !measureIdle(display, programs.front(), idleSeconds))
         return EXIT_FAILURE;
