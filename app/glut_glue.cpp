@@ -2,6 +2,9 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/pointer_input.h"
@@ -14,6 +17,14 @@ namespace {
 
 bool worldReleased = false;
 
+// Set by every display, cleared by every idle call. The toolkit draws a
+// posted redisplay only while the window is visible, so an idle call that
+// finds it clear means the window is hidden or minimised: the world cannot
+// advance then, and waiting about one display refresh keeps the idle loop
+// from using a whole core while a window shown again is drawn at once.
+bool drawnSinceIdle = true;
+constexpr auto hiddenIdleWait = std::chrono::milliseconds(10);
+
 }  // namespace
 
 bool teardownDone() { return worldReleased; }
@@ -24,6 +35,7 @@ void displayCallback()
 {
     if (worldReleased)
         return;
+    drawnSinceIdle = true;
     FrameClock::instance().display();
 }
 
@@ -31,6 +43,9 @@ void idleCallback()
 {
     if (worldReleased)
         return;
+    if (!drawnSinceIdle)
+        std::this_thread::sleep_for(hiddenIdleWait);
+    drawnSinceIdle = false;
     FrameClock::instance();
     glutPostRedisplay();
 }
