@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
@@ -157,21 +158,6 @@ bool readRows(PngReader& reader, png_bytepp rows)
     return true;
 }
 
-bool decodePng(std::FILE* file, Image& image, PngInfo& fileInfo, double screenGamma)
-{
-    PngReader reader;
-    if (!openReader(reader, file) || !readHeader(reader, fileInfo, screenGamma))
-        return false;
-    image.width = fileInfo.width;
-    image.height = fileInfo.height;
-    size_t rowBytes = static_cast<size_t>(image.width) * texelBytes;
-    image.rgba.resize(rowBytes * image.height);
-    std::vector<png_bytep> rows(image.height);
-    for (unsigned y = 0; y < image.height; ++y)
-        rows[y] = image.rgba.data() + rowBytes * y;
-    return readRows(reader, rows.data());
-}
-
 // The texture side for an image side: the next power of two up, so no row or
 // column of the picture is lost; a 1024 x 768 screen keeps all 768 rows in
 // 1024 instead of being squeezed into 512. Larger than the GL allows, the
@@ -182,6 +168,27 @@ unsigned textureSide(unsigned side, unsigned maxSide)
     while (power < side && power < maxSide)
         power <<= 1;
     return power;
+}
+
+// Where the width is already a texture side, room for the texture's rows is
+// reserved up front: the rows are then added in place, without a second copy
+// of the picture in memory.
+bool decodePng(std::FILE* file, Image& image, PngInfo& fileInfo, double screenGamma,
+               unsigned maxSide)
+{
+    PngReader reader;
+    if (!openReader(reader, file) || !readHeader(reader, fileInfo, screenGamma))
+        return false;
+    image.width = fileInfo.width;
+    image.height = fileInfo.height;
+    size_t rowBytes = static_cast<size_t>(image.width) * texelBytes;
+    if (textureSide(image.width, maxSide) == image.width)
+        image.rgba.reserve(rowBytes * std::max(image.height, textureSide(image.height, maxSide)));
+    image.rgba.resize(rowBytes * image.height);
+    std::vector<png_bytep> rows(image.height);
+    for (unsigned y = 0; y < image.height; ++y)
+        rows[y] = image.rgba.data() + rowBytes * y;
+    return readRows(reader, rows.data());
 }
 
 struct Tap {
@@ -236,14 +243,37 @@ Image resampleWidth(const Image& from, unsigned width)
 {
     Image to = blankImage(width, from.height);
     auto taps = axisTaps(from.width, width);
+    bool nearest = width >= from.width;
     for (unsigned y = 0; y < to.height; ++y) {
         const unsigned char* row = &from.rgba[size_t(y) * from.width * texelBytes];
         unsigned char* out = &to.rgba[size_t(y) * width * texelBytes];
-        for (unsigned x = 0; x < width; ++x)
+        for (unsigned x = 0; x < width; ++x) {
+            if (nearest) {
+                std::memcpy(out + x * texelBytes, row + taps[x].front().source * texelBytes,
+                            texelBytes);
+                continue;
+            }
             for (unsigned c = 0; c < texelBytes; ++c)
                 out[x * texelBytes + c] = weightedTexel(row + c, texelBytes, taps[x]);
+        }
     }
     return to;
+}
+
+// Enlarging the height copies whole rows, in place: from the last row up,
+// each takes its nearest source row, which lies at or above it and so has
+// not been overwritten yet.
+void stretchRowsInPlace(Image& image, unsigned height)
+{
+    auto taps = axisTaps(image.height, height);
+    size_t rowBytes = size_t(image.width) * texelBytes;
+    image.rgba.resize(rowBytes * height);
+    for (unsigned y = height; y-- > 0;) {
+        unsigned source = taps[y].front().source;
+        if (source != y)
+            std::memcpy(&image.rgba[y * rowBytes], &image.rgba[source * rowBytes], rowBytes);
+    }
+    image.height = height;
 }
 
 Image resampleHeight(const Image& from, unsigned height)
@@ -263,9 +293,30 @@ Image toTextureSize(Image image, unsigned maxSide)
     unsigned height = textureSide(image.height, maxSide);
     if (width != image.width)
         image = resampleWidth(image, width);
-    if (height != image.height)
+    if (height > image.height)
+        stretchRowsInPlace(image, height);
+    else if (height != image.height)
         image = resampleHeight(image, height);
     return image;
+}
+
+// Every level but the last few of a chain: each byte the rounded average of
+// the same byte in the 2 x 2 texels above it.
+void halveBothSides(const Image& above, Image& level)
+{
+    size_t aboveRow = size_t(above.width) * texelBytes;
+    size_t levelRow = size_t(level.width) * texelBytes;
+    for (unsigned y = 0; y < level.height; ++y) {
+        const unsigned char* top = &above.rgba[2 * y * aboveRow];
+        const unsigned char* bottom = top + aboveRow;
+        unsigned char* out = &level.rgba[y * levelRow];
+        for (size_t i = 0; i < levelRow; ++i) {
+            size_t left = (i / texelBytes) * 2 * texelBytes + i % texelBytes;
+            unsigned sum = 2u + top[left] + top[left + texelBytes] + bottom[left] +
+                           bottom[left + texelBytes];
+            out[i] = static_cast<unsigned char>(sum / 4);
+        }
+    }
 }
 
 // The next mipmap level: each texel the rounded average of the 2 x 2 block
@@ -276,6 +327,10 @@ Image halfSize(const Image& above)
     unsigned blockHeight = above.height > 1 ? 2 : 1;
     unsigned count = blockWidth * blockHeight;
     Image level = blankImage(above.width / blockWidth, above.height / blockHeight);
+    if (count == 4) {
+        halveBothSides(above, level);
+        return level;
+    }
     for (unsigned y = 0; y < level.height; ++y)
         for (unsigned x = 0; x < level.width; ++x)
             for (unsigned c = 0; c < texelBytes; ++c) {
@@ -366,7 +421,7 @@ bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
 {
     try {
         Image image;
-        if (!decodePng(file, image, info, viewingGamma()))
+        if (!decodePng(file, image, info, viewingGamma(), maxSide))
             return false;
         levels.push_back(toTextureSize(std::move(image), maxSide));
         while (mipmaps && (levels.back().width > 1 || levels.back().height > 1))
