@@ -20,8 +20,8 @@ void __libc_free(void* pointer);
 namespace bench {
 
 struct AllocationCount {
-    uint64_t news = 0;     // operator new calls
-    uint64_t mallocs = 0;  // malloc, calloc and realloc calls, operator new's own included
+    uint64_t news = 0;     // operator new calls on the thread that measures (the game's own)
+    uint64_t mallocs = 0;  // malloc, calloc and realloc calls on every thread, the driver's included
 
     AllocationCount operator-(const AllocationCount& earlier) const
     {
@@ -29,9 +29,19 @@ struct AllocationCount {
     }
 };
 
-// The driver allocates from its own threads too, hence atomics.
+// The driver allocates from its own threads too, hence atomics; operator new
+// is counted on the measuring thread only, where the game's code runs.
 inline std::atomic<uint64_t> newCalls{0};
 inline std::atomic<uint64_t> mallocCalls{0};
+inline std::atomic<bool> countingNews{false};
+inline thread_local bool measuringThread = false;
+
+// Called by the thread whose operator new calls are to be counted.
+inline void countNewsOnThisThread()
+{
+    measuringThread = true;
+    countingNews = true;
+}
 
 inline AllocationCount allocationsSoFar()
 {
@@ -65,7 +75,8 @@ void* realloc(void* pointer, size_t size)
 
 void* operator new(size_t size)
 {
-    bench::newCalls.fetch_add(1, std::memory_order_relaxed);
+    if (bench::countingNews.load(std::memory_order_relaxed) && bench::measuringThread)
+        bench::newCalls.fetch_add(1, std::memory_order_relaxed);
     if (void* pointer = malloc(size == 0 ? 1 : size))
         return pointer;
     throw std::bad_alloc();

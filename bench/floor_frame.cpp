@@ -137,6 +137,7 @@ double percentile(std::vector<double> values, double fraction)
 
 int main(int argc, char** argv)
 {
+    bench::countNewsOnThisThread();
     std::string scenePath, timesPath;
     int frames = 300;
     for (int i = 1; i + 1 < argc; ++i) {
@@ -170,6 +171,7 @@ int main(int argc, char** argv)
     glFinish();
 
     std::vector<double> frameMs;
+    frameMs.reserve(static_cast<size_t>(frames));  // no allocation of ours is counted
     bench::AllocationCount allocations;
     for (int frame = 0; frame < frames; ++frame) {
         auto before = bench::allocationsSoFar();

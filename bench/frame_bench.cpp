@@ -235,6 +235,7 @@ int swapPacing()
 int main(int argc, char** argv)
 {
     const Options options = parseOptions(argc, argv);
+    bench::countNewsOnThisThread();
     openGameWindow(argc, argv);
     auto& screens = ScreenImages::instance();
     screens.load();
@@ -255,6 +256,8 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
 
     std::vector<double> frameMs, tickMs;
+    frameMs.reserve(static_cast<size_t>(options.frames));  // no allocation of ours is counted
+    tickMs.reserve(static_cast<size_t>(options.frames));
     bench::AllocationCount frameAllocations, tickAllocations;
     for (int frame = 0; frame < options.frames; ++frame) {
         if (frame % bench::ticksPerRestore == 0)

@@ -12,6 +12,7 @@ namespace {
 
 void worldTick(benchmark::State& state)
 {
+    bench::countNewsOnThisThread();
     spriteBank = bench::headlessSpriteBank();
     bench::buildPlayState(static_cast<int>(state.range(0)));
     const auto snapshot = bench::PlayStateSnapshot::take();
