@@ -112,6 +112,9 @@ bool openAudioOutput()
     if (state.open)
         return true;
     QuietStderr quiet;
+    // SDL would otherwise turn SIGINT and SIGTERM into quit events that
+    // nobody reads, and the game could no longer be stopped by a signal.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     if (Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels,
