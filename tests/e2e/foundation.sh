@@ -39,4 +39,19 @@ for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$game_pid" || status=$?
 trap - EXIT
 [ "$status" -eq 0 ] || fail "Escape ended the game with status $status"
-echo "foundation: window, resize, menus, game and Escape all as expected"
+# A signal stops it too (the audio library must not swallow SIGTERM).
+start_game "$game" "$artifacts"
+kill -TERM "$game_pid"
+for _ in $(seq 30); do
+    [ "$(ps -o stat= -p "$game_pid" 2>/dev/null | cut -c1)" = Z ] && break
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+if [ "$(ps -o stat= -p "$game_pid" | cut -c1)" != Z ]; then
+    kill -KILL "$game_pid"
+    fail "SIGTERM did not end the game"
+fi
+status=0
+wait "$game_pid" || status=$?
+[ "$status" -eq 143 ] || fail "the game ended with status $status on SIGTERM"
+echo "foundation: window, resize, menus, game, Escape and SIGTERM all as expected"
