@@ -42,12 +42,16 @@ trap - EXIT
 # A signal stops it too (the audio library must not swallow SIGTERM).
 start_game "$game" "$artifacts"
 kill -TERM "$game_pid"
+still_running() {
+    local state
+    state=$(ps -o stat= -p "$game_pid" 2>/dev/null | cut -c1)
+    [ -n "$state" ] && [ "$state" != Z ]
+}
 for _ in $(seq 30); do
-    [ "$(ps -o stat= -p "$game_pid" 2>/dev/null | cut -c1)" = Z ] && break
-    kill -0 "$game_pid" 2>/dev/null || break
+    still_running || break
     sleep 0.1
 done
-if [ "$(ps -o stat= -p "$game_pid" | cut -c1)" != Z ]; then
+if still_running; then
     kill -KILL "$game_pid"
     fail "SIGTERM did not end the game"
 fi
