@@ -92,3 +92,63 @@ wait_for_line() {
     done
     return 1
 }
+
+# white_span SHOT X Y W H: "count left right" for the near-white pixels in the
+# box (text drawn in white): how many there are, and the window x of the
+# outermost columns holding at least three of them (-1 -1 when none does).
+white_span() {
+    /usr/bin/python3 - "$@" <<'PY'
+import sys
+from PIL import Image
+shot, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
+pixels = Image.open(shot).convert("RGB").crop((x, y, x + w, y + h)).load()
+columns = [sum(1 for cy in range(h) if min(pixels[cx, cy]) > 230) for cx in range(w)]
+marked = [x + cx for cx, count in enumerate(columns) if count >= 3]
+print(sum(columns), marked[0] if marked else -1, marked[-1] if marked else -1)
+PY
+}
+
+# formation_pixels STDOUT_FILE X Y: the window pixel of every point where a
+# formation has begun to collapse (its console line) and the size of its mass,
+# "x y size" a line, nearest to pixel (X, Y) first.
+formation_pixels() {
+    /usr/bin/python3 - "$@" <<'PY'
+import re, sys
+path, x0, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+line = re.compile(r"^forming a new mass at (\S+), (\S+) with mass of (\S+)$")
+points = {}
+for text in open(path):
+    match = line.match(text)
+    if match:
+        x, y, size = map(float, match.groups())
+        points[(round(512 + x / 0.09765625), round(768 - y / 0.09765625))] = size
+for (x, y), size in sorted(points.items(), key=lambda p: ((p[0][0] - x0) ** 2 + (p[0][1] - y0) ** 2, p[0])):
+    print(x, y, size)
+PY
+}
+
+# rock_coloured SHOT: reads "x y ..." lines and prints those whose 9 x 9 pixel
+# square holds at least 3 pixels coloured like a rock or a mass (red and blue
+# both present, unlike the green and yellow stream and most of the dark sky).
+rock_coloured() {
+    /usr/bin/python3 -c '
+import sys
+from PIL import Image
+pixels = Image.open(sys.argv[1]).convert("RGB").load()
+for text in sys.stdin:
+    x, y = map(int, text.split()[:2])
+    around = [pixels[i, j] for i in range(max(x - 4, 0), min(x + 5, 1024))
+              for j in range(max(y - 4, 0), min(y + 5, 768))]
+    if sum(1 for r, g, b in around if r > 80 and b > 50) >= 3:
+        print(text, end="")
+' "$1"
+}
+
+# carry X1 Y1 X2 Y2: press the left button at one pixel, jump to the other in
+# a single motion and release there, all in one burst of events: a mass
+# grabbed at its centre lands exactly on the target pixel's world point and
+# swallows rocks only there, and frames seldom run while the button is down.
+carry() {
+    xdotool mousemove --window "$game_window" "$1" "$2" mousedown 1 \
+        mousemove --window "$game_window" "$3" "$4" mouseup 1
+}
