@@ -117,11 +117,12 @@ bool openAudioOutput()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
+    // Without a device the subsystem is left up, idle: quitting it would wait
+    // for SDL's device-watching thread to wake, up to a tenth of a second of
+    // start-up on every machine without a sound card.
     if (Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels,
-                            audioMixBufferFrames, nullptr, 0) != 0) {
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+                            audioMixBufferFrames, nullptr, 0) != 0)
         return false;
-    }
     Mix_AllocateChannels(0);
     state.open = true;
     state.channelsInUse = 0;
