@@ -1,6 +1,7 @@
 // Where the game's start-up goes: the steps of the initialisation timed one
-// by one, in the game's order, after the same window is opened. A guide for
-// window_probe's whole figure, which it does not replace.
+// by one, in the game's order, after the same window is opened, and then the
+// first title frame. A guide for window_probe's whole figure (which also
+// holds the process start and the toolkit's first events), not a substitute.
 
 #include <GL/freeglut.h>
 
@@ -72,5 +73,12 @@ int main(int argc, char** argv)
     lap("fields");
     sounds.playMusic("./audio/backgroundmusic.mp3");
     lap("music");
+    // The first display: the title screen, the first textured draw of the run.
+    Camera::instance().reshape(windowWidth, windowHeight);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    screens.drawTitle();
+    glutSwapBuffers();
+    glFinish();
+    lap("first title frame");
     return 0;
 }
