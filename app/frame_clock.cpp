@@ -21,20 +21,6 @@ std::unique_ptr<FrameClock> theClock;
 constexpr double secondsPerMillisecond = 0.001;
 const char* const musicPath = "./audio/backgroundmusic.mp3";
 
-void setFixedGlState()
-{
-    glShadeModel(GL_FLAT);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    glClearDepth(1.0);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glClearColor(1, 1, 1, 1);
-}
-
 void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
 bool isMenuScreen(GameState state)
@@ -54,6 +40,20 @@ FrameClock& FrameClock::instance()
 }
 
 void FrameClock::release() { theClock.reset(); }
+
+void setFixedGlState()
+{
+    glShadeModel(GL_FLAT);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(1, 1, 1, 1);
+}
 
 // The order matters: everything here needs the GL context of the window the
 // entry created; the sprite bank must exist before any rock field, and the

@@ -20,6 +20,9 @@ struct FrameClock {
     void display();
 };
 
+// The GL state the initialisation sets once for the whole run.
+void setFixedGlState();
+
 // The longest step the world ever takes, seconds: a stalled frame (or the
 // first, which includes all loading) is cut to it.
 constexpr double maxFrameStep = 0.12;

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/camera.h"
+#include "app/frame_clock.h"
 #include "bench/allocation_counter.h"
 #include "bench/play_state.h"
 #include "resources/screen_images.h"
@@ -148,21 +149,6 @@ bool writeScene(const std::string& path)
         out << '\n';
     }
     return static_cast<bool>(out);
-}
-
-// The state the game's initialisation sets once for its whole run.
-void setFixedGlState()
-{
-    glShadeModel(GL_FLAT);
-    glPolygonMode(GL_FRONT, GL_FILL);
-    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
-    glEnable(GL_CULL_FACE);
-    glFrontFace(GL_CCW);
-    glCullFace(GL_BACK);
-    glClearDepth(1.0);
-    glDepthFunc(GL_LEQUAL);
-    glEnable(GL_DEPTH_TEST);
-    glClearColor(1, 1, 1, 1);
 }
 
 void openGameWindow(int argc, char** argv)
