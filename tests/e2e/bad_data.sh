@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# The real game started on damaged data: every file under images/, audio/ and
+# fonts/ in turn missing, cut to half its size, and replaced by random bytes
+# of the same size, plus images whose header claims a huge size. With a bad
+# image or sound the game must start, go through the menus into a game, form
+# a mass and go on playing, then end on Escape with status 0 and no sanitizer
+# report; a missing background is drawn as an untextured (white) square. With
+# a bad font it must stop with the font error and status 1. Two games run at
+# a time, each on its own virtual display.
+# Usage: bad_data.sh GAME ARTIFACT_DIR [PATTERN]   (only the cases "file:variant" matching PATTERN)
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+game=$(realpath "$1")
+artifacts=$(realpath -m "$2/bad_data")
+rm -rf "$artifacts" && mkdir -p "$artifacts"
+source_dir=$(pwd)
+
+font_errors=("FT_New_Face failed (there is probably a problem with your font file)"
+             "FT_Load_Glyph failed" "FT_Get_Glyph failed")
+sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
+
+work=$(mktemp -d)
+extra_xvfb=""
+cleanup() {
+    [ -n "$extra_xvfb" ] && kill "$extra_xvfb" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# damage FILE VARIANT: missing, truncated (half the bytes), random (as many
+# random bytes, the same for every run), or a PNG header claiming a huge size.
+damage() {
+    local file=$1 variant=$2
+    case $variant in
+    missing) rm -f "$file" ;;
+    truncated) truncate -s $(( $(stat -c %s "$file") / 2 )) "$file" ;;
+    random | huge* ) /usr/bin/python3 - "$file" "$variant" <<'PY' ;;
+import random, struct, sys, zlib
+path, variant = sys.argv[1], sys.argv[2]
+if variant == "random":
+    size = len(open(path, "rb").read())
+    rng = random.Random(path.split("/")[-1])
+    open(path, "wb").write(bytes(rng.getrandbits(8) for _ in range(size)))
+    sys.exit()
+# A valid PNG whose header claims the size and whose data is one short row.
+side = {"huge": 100000, "hugeAtTheLimit": 8192}[variant]
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
+data = zlib.compress(b"\0" + b"\x80" * 64)
+open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
+PY
+    esac
+}
+
+# The fraction of near-white pixels in a screenshot.
+white_fraction() {
+    /usr/bin/python3 - "$1" <<'PY'
+import sys
+from PIL import Image
+pixels = list(Image.open(sys.argv[1]).convert("RGB").getdata())
+print(round(sum(1 for r, g, b in pixels if min(r, g, b) > 230) / len(pixels), 3))
+PY
+}
+
+no_sanitizer_report() {
+    ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 2000 "$1/stderr.txt")"; return 1; }
+}
+
+# As start_game, without its second of grace: once the window is mapped,
+# what is sent before the game has loaded waits in its event queue.
+start_game_quickly() {
+    "$game" >"$1/stdout.txt" 2>"$1/stderr.txt" &
+    game_pid=$!
+    game_window=""
+    for _ in $(seq 100); do
+        game_window=$(xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+        [ -n "$game_window" ] && return
+        kill -0 "$game_pid" 2>/dev/null || fail "the game exited during start-up: $(cat "$1/stderr.txt")"
+        sleep 0.1
+    done
+    fail "no window titled Orbivane appeared"
+}
+
+# A bad image or sound: the game plays as usual. Runs in the data copy.
+plays_on() {
+    local out=$1 name=$2 variant=$3 status=0
+    start_game_quickly "$out"
+    # Title -> choice, the game button, instructions -> game, and a formation
+    # on open field; the game reads them in order once it has loaded.
+    xdotool mousemove --window "$game_window" 512 384 click 1 \
+        mousemove --window "$game_window" 250 470 click 1 \
+        mousemove --window "$game_window" 512 700 click 1 \
+        mousemove --window "$game_window" 307 307 sleep 0.1 click 1
+    wait_for_line "$out/stdout.txt" '^forming a new mass at ' 20 ||
+        { echo "no mass formed: $(cat "$out/stdout.txt")"; return 1; }
+    # The files the collapse and the new mass use are played on until the mass
+    # stands under the pointer with its ring; the rest only a moment.
+    if [[ $name =~ (field|disk|splosion|mass|selector|rock[1-5])\.png|implosion|plink ]]; then
+        sleep 1.7
+    else
+        sleep 0.5
+    fi
+    kill -0 "$game_pid" 2>/dev/null || { echo "the game died while playing"; return 1; }
+    if [ "$name" = images/background.png ] && [ "$variant" = missing ]; then
+        screenshot "$out/play.png"
+        local white
+        white=$(white_fraction "$out/play.png")
+        /usr/bin/python3 -c "import sys; sys.exit(0 if $white > 0.5 else 1)" ||
+            { echo "the missing background did not draw as a white square ($white white)"; return 1; }
+    fi
+    xdotool mousemove --window "$game_window" 512 700 key Escape
+    for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    wait "$game_pid" || status=$?
+    [ "$status" -eq 0 ] || { echo "Escape ended the game with status $status: $(head -c 2000 "$out/stderr.txt")"; return 1; }
+    no_sanitizer_report "$out"
+}
+
+# A bad font: the game stops before its window's loop, with the error.
+stops_with_font_error() {
+    local out=$1 status=0 message
+    (ulimit -c 0 && timeout 30 "$game" >"$out/stdout.txt" 2>"$out/stderr.txt") || status=$?
+    [ "$status" -eq 1 ] || { echo "status $status, expected 1: $(head -c 2000 "$out/stderr.txt")"; return 1; }
+    for message in "${font_errors[@]}"; do
+        if grep -Fxq "$message" "$out/stderr.txt"; then
+            no_sanitizer_report "$out"
+            return
+        fi
+    done
+    echo "no font error on stderr: $(head -c 2000 "$out/stderr.txt")"
+    return 1
+}
+
+run_once() {
+    local data=$1 name=$2 variant=$3 out=$4
+    if [[ $name == fonts/* ]]; then
+        (cd "$data" && stops_with_font_error "$out") >"$out/result.txt" 2>&1
+    else
+        (cd "$data" && trap stop_game EXIT && plays_on "$out" "$name" "$variant") >"$out/result.txt" 2>&1
+    fi
+}
+
+# run_case DATA NAME VARIANT: damages one file of a fresh data copy and runs.
+# A game the busy X server refused at connection, before it read any file,
+# is started once more, as the suite does with its tests.
+run_case() {
+    local data=$1 name=$2 variant=$3 out result=0
+    out="$artifacts/$(echo "$name" | tr / _)-$variant"
+    mkdir -p "$out"
+    cp "$source_dir/$name" "$data/$name"
+    damage "$data/$name" "$variant"
+    run_once "$data" "$name" "$variant" "$out" || result=1
+    if [ "$result" -ne 0 ] && grep -q 'failed to open display' "$out/result.txt"; then
+        result=0
+        run_once "$data" "$name" "$variant" "$out" || result=1
+    fi
+    cp "$source_dir/$name" "$data/$name"
+    if [ "$result" -ne 0 ]; then
+        echo "FAIL: $name $variant: $(cat "$out/result.txt")"
+        return 1
+    fi
+    echo "ok: $name $variant"
+}
+
+# run_lane DISPLAY CASES...: one data copy, one game at a time.
+run_lane() {
+    local display=$1 data failures=0 item
+    shift
+    data=$(mktemp -d "$work/data.XXXX")
+    cp -r "$source_dir/images" "$source_dir/audio" "$source_dir/fonts" "$data/"
+    for item in "$@"; do
+        DISPLAY=$display run_case "$data" "${item%:*}" "${item##*:}" || failures=$((failures + 1))
+    done
+    return "$failures"
+}
+
+cases=()
+for name in images/*.png audio/*.wav audio/*.mp3 fonts/*.TTF; do
+    for variant in missing truncated random; do cases+=("$name:$variant"); done
+done
+cases+=("images/background.png:huge" "images/rock3.png:huge" "images/particle.png:hugeAtTheLimit")
+if [ -n "${3:-}" ]; then
+    selected=()
+    for item in "${cases[@]}"; do [[ $item =~ $3 ]] && selected+=("$item"); done
+    cases=("${selected[@]}")
+fi
+
+display_number=120
+while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
+Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+extra_xvfb=$!
+for _ in $(seq 50); do DISPLAY=":$display_number" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+lane_one=() lane_two=()
+for i in "${!cases[@]}"; do
+    if [ $((i % 2)) -eq 0 ]; then lane_one+=("${cases[$i]}"); else lane_two+=("${cases[$i]}"); fi
+done
+failed=0
+run_lane "$DISPLAY" "${lane_one[@]}" >"$artifacts/lane1.txt" 2>&1 &
+first=$!
+run_lane ":$display_number" "${lane_two[@]}" >"$artifacts/lane2.txt" 2>&1 || failed=1
+wait "$first" || failed=1
+cat "$artifacts/lane1.txt" "$artifacts/lane2.txt" | sort
+[ "$failed" -eq 0 ] || fail "the game did not take damaged data as it should (see above)"
+echo "bad data: ${#cases[@]} runs on damaged files, every one as expected"
