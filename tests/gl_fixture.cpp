@@ -12,20 +12,19 @@ namespace {
 
 int testWindow = 0;
 
-// A busy X server can refuse a connection for a moment while many test
-// processes start and stop; the toolkit would end the process on the first
-// refusal, so wait until the display answers.
-void waitForDisplay()
+// An X server started without -noreset resets whenever its last client
+// leaves and refuses connections meanwhile; the toolkit ends the process on
+// the first refusal. So wait until the display answers, and hold that
+// connection until the toolkit has its own, so no reset falls in between.
+Display* holdDisplay()
 {
     constexpr int attempts = 50;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        Display* display = XOpenDisplay(nullptr);
-        if (display) {
-            XCloseDisplay(display);
-            return;
-        }
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return nullptr;
 }
 
 }  // namespace
@@ -41,7 +40,7 @@ void ensureGlContext()
         glutSetWindow(testWindow);
         return;
     }
-    waitForDisplay();
+    Display* held = holdDisplay();
     int argc = 1;
     char name[] = "orbivane-test";
     char* argv[] = {name, nullptr};
@@ -50,6 +49,8 @@ void ensureGlContext()
     glutInitWindowSize(windowWidth, windowHeight);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     testWindow = glutCreateWindow("Orbivane test");
+    if (held)
+        XCloseDisplay(held);
     glutDisplayFunc([] {});
     pumpEvents(50);
 }
