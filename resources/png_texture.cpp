@@ -376,7 +376,11 @@ bool uploadLevels(const std::vector<Image>& levels, GLint internalFormat)
     glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
     glPixelStorei(GL_UNPACK_SWAP_BYTES, GL_FALSE);
     glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
-    for (size_t level = 0; level < levels.size(); ++level)
+    // Smallest level first: Mesa sizes a texture's storage from the first
+    // image it gets, and a full-size level 0 alone gets room for that level
+    // only, so the next level made it allocate the whole chain again and
+    // copy (a 1024 x 1024 screen touched 9.3 MB instead of 5.3 MB).
+    for (size_t level = levels.size(); level-- > 0;)
         glTexImage2D(GL_TEXTURE_2D, GLint(level), internalFormat, GLsizei(levels[level].width),
                      GLsizei(levels[level].height), 0, GL_RGBA, GL_UNSIGNED_BYTE,
                      levels[level].rgba.data());
