@@ -9,6 +9,7 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
+#include "resources/screen_images.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr int windowY = 100;
 
 int main(int argc, char** argv)
 {
+    // Decoding the screen images needs no window, so it overlaps the
+    // toolkit's start.
+    ScreenImages::prefetch();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);

@@ -50,6 +50,7 @@ void lap(const char* step)
 int main(int argc, char** argv)
 {
     std::printf("start-up steps:\n");
+    ScreenImages::prefetch();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);

@@ -13,6 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "resources/png_prefetch.h"
+
 namespace {
 
 // Larger images are refused before anything is allocated: 64 Mpixel is
@@ -418,6 +420,22 @@ GLuint createTexture(const std::vector<Image>& levels, const TextureParameters& 
     return texture;
 }
 
+// A decode made ahead serves when its picture fits the GL's size limit;
+// the levels below the first are dropped when no mipmaps are asked.
+bool takeFittingPrefetch(const char* path, unsigned maxSide, bool mipmaps,
+                         std::vector<Image>& levels, PngInfo& info)
+{
+    if (!takePrefetchedPng(path, levels, info))
+        return false;
+    if (levels.front().width > maxSide || levels.front().height > maxSide) {
+        levels.clear();
+        return false;
+    }
+    if (!mipmaps)
+        levels.resize(1);
+    return true;
+}
+
 }  // namespace
 
 bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
@@ -443,14 +461,14 @@ GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info, in
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSide);
     if (path == nullptr || maxSide <= 0)
         return 0;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
-    if (!file)
-        return 0;
+    bool mipmaps = mipmap == pngBuildMipmaps;
     std::vector<Image> levels;
     PngInfo fileInfo{};
-    if (!pngDecodeLevels(file.get(), mipmap == pngBuildMipmaps, unsigned(maxSide), levels,
-                         fileInfo))
-        return 0;
+    if (!takeFittingPrefetch(path, unsigned(maxSide), mipmaps, levels, fileInfo)) {
+        std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+        if (!file || !pngDecodeLevels(file.get(), mipmaps, unsigned(maxSide), levels, fileInfo))
+            return 0;
+    }
     bool keepAlpha = fileInfo.alpha && transparency == pngKeepAlpha;
     TextureParameters parameters{keepAlpha ? GL_RGBA : GL_RGB, wrap, minFilter, magFilter};
     GLuint texture = createTexture(levels, parameters);

@@ -5,10 +5,17 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "resources/png_prefetch.h"
 #include "resources/sprite_bank.h"
 #include "world/shared_state.h"
 
 namespace {
+
+constexpr const char* backgroundPath = "./images/background.png";
+constexpr const char* titlePath = "./images/titlescreen.png";
+constexpr const char* toyInstructionsPath = "./images/toyinstructions.png";
+constexpr const char* gameInstructionsPath = "./images/gameinstructions.png";
+constexpr const char* choicePath = "./images/choicescreen.png";
 
 void buildScreen(int32_t& list, const char* path)
 {
@@ -43,13 +50,19 @@ ScreenImages& ScreenImages::instance()
     return screens;
 }
 
+void ScreenImages::prefetch()
+{
+    pngPrefetch({backgroundPath, titlePath, toyInstructionsPath, gameInstructionsPath,
+                 choicePath});
+}
+
 void ScreenImages::load()
 {
-    buildScreen(backgroundList, "./images/background.png");
-    buildScreen(titleList, "./images/titlescreen.png");
-    buildScreen(toyInstructionsList, "./images/toyinstructions.png");
-    buildScreen(gameInstructionsList, "./images/gameinstructions.png");
-    buildScreen(choiceList, "./images/choicescreen.png");
+    buildScreen(backgroundList, backgroundPath);
+    buildScreen(titleList, titlePath);
+    buildScreen(toyInstructionsList, toyInstructionsPath);
+    buildScreen(gameInstructionsList, gameInstructionsPath);
+    buildScreen(choiceList, choicePath);
 }
 
 void ScreenImages::setRect(double newTop, double newRight, double newBottom, double newLeft)

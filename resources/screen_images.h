@@ -17,6 +17,9 @@ struct ScreenImages {
 
     static ScreenImages& instance();
 
+    // Starts decoding the five images on another core; load, which needs the
+    // GL context, then only uploads them. Call it before the window opens.
+    static void prefetch();
     void load();  // needs the GL context
     void setRect(double top, double right, double bottom, double left);
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "resources/png_prefetch.h"
 #include "resources/png_texture.h"
 #include "tests/gl_fixture.h"
 
@@ -772,6 +773,22 @@ TEST_P(PngBadFileTest, ReturnsZeroAndLeavesNothingBehind)
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_P(PngBadFileTest, DecodedAheadStillReturnsZeroSilently)
+{
+    std::string path = badFile();
+    pngPrefetch({path});
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    GLuint texture = bindDefault(path);
+    std::string printed = testing::internal::GetCapturedStdout() +
+                          testing::internal::GetCapturedStderr();
+    EXPECT_EQ(texture, 0u);
+    EXPECT_EQ(printed, "");
+    std::vector<PngLevel> levels;
+    PngInfo info{};
+    EXPECT_FALSE(takePrefetchedPng(path, levels, info)) << "a failed decode is not kept";
+}
+
 INSTANTIATE_TEST_SUITE_P(Failures, PngBadFileTest, ::testing::ValuesIn(badFileCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -823,6 +840,89 @@ TEST_F(PngTextureTest, FailedLoadsGiveBackAllTheirMemory)
     EXPECT_EQ(loaded, 0);
     EXPECT_EQ(after, before) << "bytes still allocated after " << 20 * paths.size()
                              << " failed loads";
+}
+
+// ---- Decoding ahead ----
+
+std::vector<TextureLevel> everyLevel(GLuint texture)
+{
+    std::vector<TextureLevel> levels;
+    for (int level = 0;; ++level) {
+        TextureLevel read = readLevel(texture, level);
+        if (read.width == 0)
+            return levels;
+        levels.push_back(read);
+    }
+}
+
+class PngPrefetchTest : public PngTextureTest, public testing::WithParamInterface<const char*> {};
+
+// The game's own pictures: an opaque screen and a sprite with alpha.
+TEST_P(PngPrefetchTest, DecodedAheadGivesTheSameTextureAndIsTakenOnce)
+{
+    std::string path = sourcePath(GetParam());
+    GLuint direct = keep(bindDefault(path));
+    GLint directFormat = levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT);
+    ASSERT_NE(direct, 0u);
+
+    pngPrefetch({path});
+    PngInfo info{};
+    GLuint ahead = keep(bindDefault(path, &info));
+    ASSERT_NE(ahead, 0u);
+    EXPECT_EQ(levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), directFormat);
+    std::vector<TextureLevel> expected = everyLevel(direct);
+    std::vector<TextureLevel> got = everyLevel(ahead);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t level = 0; level < got.size(); ++level) {
+        EXPECT_EQ(got[level].width, expected[level].width) << "level " << level;
+        EXPECT_TRUE(got[level].texels == expected[level].texels) << "level " << level;
+    }
+    EXPECT_GT(info.width, 0u);
+
+    std::vector<PngLevel> levels;
+    EXPECT_FALSE(takePrefetchedPng(path, levels, info)) << "pngBind took the decode";
+}
+
+INSTANTIATE_TEST_SUITE_P(GamePictures, PngPrefetchTest,
+                         ::testing::Values("images/titlescreen.png", "images/rock3.png"),
+                         [](const auto& info) {
+                             return fs::path(info.param).stem().string();
+                         });
+
+TEST_F(PngTextureTest, DecodedAheadPictureWiderThanTheGlAllowsIsShrunkToTheLimit)
+{
+    // Decoded ahead with no limit known, so pngBind must decode it again.
+    const int maxSide = glInteger(GL_MAX_TEXTURE_SIZE);
+    const unsigned width = unsigned(maxSide) + 1;
+    PngPicture wide{width, 1, PNG_COLOR_TYPE_GRAY, 8, std::vector<Rgba>(width, grey(90))};
+    std::string path = written("wide-ahead", wide);
+    pngPrefetch({path});
+    GLuint texture = keep(pngBind(path.c_str(), 0, pngKeepAlpha, nullptr, GL_CLAMP, GL_LINEAR,
+                                  GL_LINEAR));
+    ASSERT_NE(texture, 0u);
+    TextureLevel level = readLevel(texture, 0);
+    EXPECT_EQ(level.width, maxSide);
+    EXPECT_EQ(level.at(maxSide - 1, 0), grey(90));
+    EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0) << "mipmap 0 uploads only the full level";
+}
+
+TEST_F(PngTextureTest, DecodedAheadWithoutMipmapsUploadsOnlyTheFullLevel)
+{
+    std::string path = written("ahead-single", threeByTwo(PNG_COLOR_TYPE_RGB, 8, colours));
+    pngPrefetch({path});
+    GLuint texture = keep(pngBind(path.c_str(), 0, pngKeepAlpha, nullptr, GL_CLAMP, GL_LINEAR,
+                                  GL_LINEAR));
+    ASSERT_NE(texture, 0u);
+    EXPECT_EQ(readLevel(texture, 0).width, 4);
+    EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0);
+}
+
+TEST(PngPrefetch, PathNeverDecodedAheadIsNotHandedOut)
+{
+    std::vector<PngLevel> levels;
+    PngInfo info{};
+    EXPECT_FALSE(takePrefetchedPng("images/never-prefetched.png", levels, info));
+    EXPECT_TRUE(levels.empty());
 }
 
 }  // namespace

@@ -1,0 +1,76 @@
+#include "resources/png_prefetch.h"
+
+#include <cstdio>
+#include <future>
+#include <map>
+#include <memory>
+#include <mutex>
+
+namespace {
+
+// No GL context exists yet to tell the largest texture side; pngBind decodes
+// again the rare picture that needs more than the GL allows.
+constexpr unsigned unlimitedSide = 1u << 30;  // texels
+
+struct DecodedPng {
+    bool decoded = false;
+    std::vector<PngLevel> levels;
+    PngInfo info{};
+};
+
+struct FileClose {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+DecodedPng decodeFile(const std::string& path)
+{
+    DecodedPng result;
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    if (file)
+        result.decoded = pngDecodeLevels(file.get(), true, unlimitedSide, result.levels,
+                                         result.info);
+    if (!result.decoded)
+        result.levels.clear();
+    return result;
+}
+
+std::mutex pendingMutex;
+std::map<std::string, std::future<DecodedPng>> pending;
+// Declared after the map, so at exit the worker is waited for before the
+// futures it fulfils are destroyed.
+std::future<void> worker;
+
+}  // namespace
+
+void pngPrefetch(const std::vector<std::string>& paths)
+{
+    std::vector<std::promise<DecodedPng>> promises(paths.size());
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        for (size_t i = 0; i < paths.size(); ++i)
+            pending[paths[i]] = promises[i].get_future();
+    }
+    worker = std::async(std::launch::async, [paths, promises = std::move(promises)]() mutable {
+        for (size_t i = 0; i < paths.size(); ++i)
+            promises[i].set_value(decodeFile(paths[i]));
+    });
+}
+
+bool takePrefetchedPng(const std::string& path, std::vector<PngLevel>& levels, PngInfo& info)
+{
+    std::future<DecodedPng> decode;
+    {
+        std::lock_guard<std::mutex> lock(pendingMutex);
+        auto found = pending.find(path);
+        if (found == pending.end())
+            return false;
+        decode = std::move(found->second);
+        pending.erase(found);
+    }
+    DecodedPng result = decode.get();
+    if (!result.decoded)
+        return false;
+    levels = std::move(result.levels);
+    info = result.info;
+    return true;
+}
