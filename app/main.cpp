@@ -9,6 +9,7 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
+#include "app/swap_pacing.h"
 #include "resources/screen_images.h"
 
 namespace {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Orbivane");
     glutPositionWindow(windowX, windowY);
+    requestSwapPerRefresh();
     registerCallbacks();
     auto& clock = FrameClock::instance();
     try {

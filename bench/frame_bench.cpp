@@ -22,7 +22,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <map>
 #include <string>
@@ -30,6 +29,7 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/swap_pacing.h"
 #include "bench/allocation_counter.h"
 #include "bench/play_state.h"
 #include "resources/screen_images.h"
@@ -181,23 +181,18 @@ double percentile(std::vector<double> values, double fraction)
     return values[std::min(index, values.size() - 1)];
 }
 
-bool hasGlxExtension(const char* name)
-{
-    Display* display = glXGetCurrentDisplay();
-    const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
-    return extensions && std::strstr(extensions, name);
-}
-
 // Whether swaps follow the display's refresh: the period of back-to-back
-// swaps of the title screen (the game's own title frame), with the swap
-// interval the driver starts with.
+// swaps of the title screen (the game's own title frame), after the game's
+// own request for one swap per refresh.
 int swapPacing()
 {
     std::printf("swap control offered: EXT %d, MESA %d, SGI %d\n",
-                hasGlxExtension("GLX_EXT_swap_control"), hasGlxExtension("GLX_MESA_swap_control"),
-                hasGlxExtension("GLX_SGI_swap_control"));
+                glxOffers("GLX_EXT_swap_control"), glxOffers("GLX_MESA_swap_control"),
+                glxOffers("GLX_SGI_swap_control"));
+    const char* used = requestSwapPerRefresh();
+    std::printf("swap control used: %s\n", used != nullptr ? used : "none");
     unsigned interval = 0;
-    if (hasGlxExtension("GLX_EXT_swap_control"))
+    if (glxOffers("GLX_EXT_swap_control"))
         glXQueryDrawable(glXGetCurrentDisplay(), glXGetCurrentDrawable(), GLX_SWAP_INTERVAL_EXT,
                          &interval);
     constexpr int swaps = 120;
