@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -50,10 +51,15 @@ void pngPrefetch(const std::vector<std::string>& paths)
         for (size_t i = 0; i < paths.size(); ++i)
             pending[paths[i]] = promises[i].get_future();
     }
-    worker = std::async(std::launch::async, [paths, promises = std::move(promises)]() mutable {
-        for (size_t i = 0; i < paths.size(); ++i)
-            promises[i].set_value(decodeFile(paths[i]));
-    });
+    try {
+        worker = std::async(std::launch::async, [paths, promises = std::move(promises)]() mutable {
+            for (size_t i = 0; i < paths.size(); ++i)
+                promises[i].set_value(decodeFile(paths[i]));
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the promises are gone with the task, and each
+        // pngBind reads its own file as if nothing had been decoded ahead.
+    }
 }
 
 bool takePrefetchedPng(const std::string& path, std::vector<PngLevel>& levels, PngInfo& info)
@@ -67,7 +73,12 @@ bool takePrefetchedPng(const std::string& path, std::vector<PngLevel>& levels, P
         decode = std::move(found->second);
         pending.erase(found);
     }
-    DecodedPng result = decode.get();
+    DecodedPng result;
+    try {
+        result = decode.get();
+    } catch (const std::future_error&) {
+        return false;
+    }
     if (!result.decoded)
         return false;
     levels = std::move(result.levels);

@@ -10,8 +10,8 @@
 #include "resources/png_texture.h"
 
 // Starts decoding the files at paths, in that order, on a worker thread, each
-// with its whole mipmap chain and no size limit. Waits first for the worker
-// of an earlier call, if any is still running.
+// with its whole mipmap chain and no size limit. A later call also waits for
+// the worker of the earlier one to finish.
 void pngPrefetch(const std::vector<std::string>& paths);
 
 // Hands out the prefetched decode of path once, waiting for it when it is
