@@ -10,14 +10,11 @@
 # Usage: bad_data.sh GAME ARTIFACT_DIR [PATTERN]   (only the cases "file:variant" matching PATTERN)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$(realpath "$1")
-artifacts=$(realpath -m "$2/bad_data")
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" bad_data
 source_dir=$(pwd)
 
 font_errors=("FT_New_Face failed (there is probably a problem with your font file)"
              "FT_Load_Glyph failed" "FT_Get_Glyph failed")
-sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
 
 work=$(mktemp -d)
 extra_xvfb=""
@@ -61,10 +58,6 @@ from PIL import Image
 pixels = list(Image.open(sys.argv[1]).convert("RGB").getdata())
 print(round(sum(1 for r, g, b in pixels if min(r, g, b) > 230) / len(pixels), 3))
 PY
-}
-
-no_sanitizer_report() {
-    ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 2000 "$1/stderr.txt")"; return 1; }
 }
 
 # As start_game, without its second of grace: once the window is mapped,

@@ -3,9 +3,7 @@
 # menus into a game, and Escape.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$1
-artifacts=$2/foundation
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" foundation
 trap stop_game EXIT
 
 start_game "$game" "$artifacts"

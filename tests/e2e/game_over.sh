@@ -5,9 +5,7 @@
 # a right click starts a new game, and Escape ends the program.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$1
-artifacts=$2/game_over
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" game_over
 trap stop_game EXIT
 
 # The sink: pixel (40, 384) is the world point (-46.09375, 37.5), on the

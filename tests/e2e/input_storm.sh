@@ -8,11 +8,8 @@
 # end must close it with status 0 and no sanitizer report.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$1
-artifacts=$2/input_storm
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" input_storm
 trap stop_game EXIT
-sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
 
 # storm_script WINDOW SEED: xdotool commands, one a line, on stdout; the counts
 # of what they send on stderr.
@@ -126,7 +123,7 @@ for mode in toy game; do
     status=0
     wait "$game_pid" || status=$?
     [ "$status" -eq 0 ] || fail "Escape ended the game with status $status: $(head -c 3000 "$artifacts/stderr.txt")"
-    ! grep -Eq "$sanitizer_report" "$artifacts/stderr.txt" || fail "sanitizer report: $(head -c 3000 "$artifacts/stderr.txt")"
+    no_sanitizer_report "$artifacts" || fail "the sanitizers found something"
     sent=$(tr ' ' '\n' <"$artifacts/$mode-counts.txt" | awk -F= 'NF == 2 { s += $2 } END { print s }')
     total=$((total + sent))
 done

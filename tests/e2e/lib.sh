@@ -4,6 +4,23 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# begin_run GAME ARTIFACT_ROOT NAME: sets game and artifacts, both absolute
+# (a run may change directory), the artifacts in a fresh folder of the run's own.
+begin_run() {
+    game=$(realpath "$1")
+    artifacts=$(realpath -m "$2/$3")
+    rm -rf "$artifacts" && mkdir -p "$artifacts"
+}
+
+# What the sanitizers print when they find something; the sanitized build
+# runs the same scripts.
+sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
+
+# no_sanitizer_report DIR: fails, quoting it, when DIR/stderr.txt holds a sanitizer report.
+no_sanitizer_report() {
+    ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 3000 "$1/stderr.txt")"; return 1; }
+}
+
 # start_game BINARY ARTIFACT_DIR: sets game_pid and game_window.
 start_game() {
     "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &

@@ -4,9 +4,7 @@
 # core dump.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$(realpath "$1")
-artifacts=$2/missing_font
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" missing_font
 
 # Everything the game reads at start-up except fonts/.
 run_dir=$(mktemp -d)

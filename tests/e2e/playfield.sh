@@ -3,9 +3,7 @@
 # mass (with its console line), the mass bends the stream, a drag moves it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-game=$1
-artifacts=$2/playfield
-rm -rf "$artifacts" && mkdir -p "$artifacts"
+begin_run "$1" "$2" playfield
 trap stop_game EXIT
 
 start_game "$game" "$artifacts"
