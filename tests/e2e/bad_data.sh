@@ -77,7 +77,7 @@ start_game_quickly() {
 
 # A bad image or sound: the game plays as usual. Runs in the data copy.
 plays_on() {
-    local out=$1 name=$2 variant=$3 status=0
+    local out=$1 name=$2 variant=$3
     start_game_quickly "$out"
     # Title -> choice, the game button, instructions -> game, and a formation
     # on open field; the game reads them in order once it has loaded.
@@ -102,10 +102,9 @@ plays_on() {
         /usr/bin/python3 -c "import sys; sys.exit(0 if $white > 0.5 else 1)" ||
             { echo "the missing background did not draw as a white square ($white white)"; return 1; }
     fi
-    xdotool mousemove --window "$game_window" 512 700 key Escape
-    for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-    wait "$game_pid" || status=$?
-    [ "$status" -eq 0 ] || { echo "Escape ended the game with status $status: $(head -c 2000 "$out/stderr.txt")"; return 1; }
+    quit_with_escape
+    [ "$game_status" -eq 0 ] ||
+        { echo "Escape ended the game with status $game_status: $(head -c 2000 "$out/stderr.txt")"; return 1; }
     no_sanitizer_report "$out"
 }
 

@@ -31,12 +31,9 @@ sleep 0.5
 screenshot "$artifacts/5-game-later.png"
 expect_different "$artifacts/4-game.png" "$artifacts/5-game-later.png" 20
 
-xdotool mousemove --window "$game_window" 512 700 key Escape
-status=0
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$game_pid" || status=$?
+quit_with_escape
 trap - EXIT
-[ "$status" -eq 0 ] || fail "Escape ended the game with status $status"
+[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 # A signal stops it too (the audio library must not swallow SIGTERM).
 start_game "$game" "$artifacts"
 kill -TERM "$game_pid"

@@ -155,10 +155,7 @@ done
 [ "$(formed)" -gt "$before" ] || fail "a click in the new game formed no mass"
 screenshot "$artifacts/6-new-mass.png"
 
-xdotool mousemove --window "$game_window" 512 700 key Escape
-status=0
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-wait "$game_pid" || status=$?
+quit_with_escape
 trap - EXIT
-[ "$status" -eq 0 ] || fail "Escape ended the game with status $status"
+[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "game over: reached in $((SECONDS - started)) s, banner shown, a right click started a new game"

@@ -118,11 +118,9 @@ for mode in toy game; do
     echo "$mode: the storm's left presses started $formed formations that collapsed"
     check_sound "$mode"
 
-    xdotool mousemove --window "$game_window" 512 700 key Escape
-    for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-    status=0
-    wait "$game_pid" || status=$?
-    [ "$status" -eq 0 ] || fail "Escape ended the game with status $status: $(head -c 3000 "$artifacts/stderr.txt")"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] ||
+        fail "Escape ended the game with status $game_status: $(head -c 3000 "$artifacts/stderr.txt")"
     no_sanitizer_report "$artifacts" || fail "the sanitizers found something"
     sent=$(tr ' ' '\n' <"$artifacts/$mode-counts.txt" | awk -F= 'NF == 2 { s += $2 } END { print s }')
     total=$((total + sent))

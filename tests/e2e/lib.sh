@@ -36,6 +36,15 @@ start_game() {
     sleep 1
 }
 
+# quit_with_escape: presses Escape in the game's window, with the pointer on
+# open field, waits up to 8 s for the game to end and sets game_status.
+quit_with_escape() {
+    xdotool mousemove --window "$game_window" 512 700 key Escape
+    for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    game_status=0
+    wait "$game_pid" || game_status=$?
+}
+
 stop_game() {
     kill "$game_pid" 2>/dev/null || true
     wait "$game_pid" 2>/dev/null || true

@@ -37,8 +37,7 @@ moved_from=$(pixels_differing "$artifacts/2-mass-bends-stream.png" "$artifacts/3
 [ "$(grep -c '^forming a new mass' "$artifacts/stdout.txt")" -eq 1 ] ||
     fail "the drag started another formation: $(cat "$artifacts/stdout.txt")"
 
-xdotool mousemove --window "$game_window" 512 700 key Escape
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+quit_with_escape
 trap - EXIT
-wait "$game_pid" || fail "the game ended with status $?"
+[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "playfield: mass formed at the clicked point, stream bent, drag moved it"
