@@ -1,9 +1,7 @@
 #include "resources/png_prefetch.h"
 
-#include <cstdio>
 #include <future>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <system_error>
 
@@ -19,17 +17,10 @@ struct DecodedPng {
     PngInfo info{};
 };
 
-struct FileClose {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 DecodedPng decodeFile(const std::string& path)
 {
     DecodedPng result;
-    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (file)
-        result.decoded = pngDecodeLevels(file.get(), true, unlimitedSide, result.levels,
-                                         result.info);
+    result.decoded = pngDecodeFile(path.c_str(), true, unlimitedSide, result.levels, result.info);
     if (!result.decoded)
         result.levels.clear();
     return result;

@@ -454,6 +454,13 @@ bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
     }
 }
 
+bool pngDecodeFile(const char* path, bool mipmaps, unsigned maxSide,
+                   std::vector<PngLevel>& levels, PngInfo& info)
+{
+    std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
+    return file && pngDecodeLevels(file.get(), mipmaps, maxSide, levels, info);
+}
+
 GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info, int wrap,
                int minFilter, int magFilter)
 {
@@ -464,11 +471,9 @@ GLuint pngBind(const char* path, int mipmap, int transparency, PngInfo* info, in
     bool mipmaps = mipmap == pngBuildMipmaps;
     std::vector<Image> levels;
     PngInfo fileInfo{};
-    if (!takeFittingPrefetch(path, unsigned(maxSide), mipmaps, levels, fileInfo)) {
-        std::unique_ptr<std::FILE, FileClose> file(std::fopen(path, "rb"));
-        if (!file || !pngDecodeLevels(file.get(), mipmaps, unsigned(maxSide), levels, fileInfo))
-            return 0;
-    }
+    if (!takeFittingPrefetch(path, unsigned(maxSide), mipmaps, levels, fileInfo) &&
+        !pngDecodeFile(path, mipmaps, unsigned(maxSide), levels, fileInfo))
+        return 0;
     bool keepAlpha = fileInfo.alpha && transparency == pngKeepAlpha;
     TextureParameters parameters{keepAlpha ? GL_RGBA : GL_RGB, wrap, minFilter, magFilter};
     GLuint texture = createTexture(levels, parameters);

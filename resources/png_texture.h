@@ -38,6 +38,10 @@ struct PngLevel {
 bool pngDecodeLevels(std::FILE* file, bool mipmaps, unsigned maxSide,
                      std::vector<PngLevel>& levels, PngInfo& info);
 
+// pngDecodeLevels on the file at path; also false when it cannot be opened.
+bool pngDecodeFile(const char* path, bool mipmaps, unsigned maxSide,
+                   std::vector<PngLevel>& levels, PngInfo& info);
+
 // Creates a texture from the PNG at path and returns its id, or 0 when the file
 // cannot be read as a PNG image (nothing is then left allocated, nothing is
 // printed). Needs a current GL context. Every grey, palette and colour type at
