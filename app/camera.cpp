@@ -4,13 +4,14 @@
 #include <GL/glu.h>
 
 #include <cmath>
+#include <initializer_list>
 
 #include "world/numeric.h"
 
 namespace {
 
-// The aspect is fixed rather than taken from the window: the window is always
-// 1024 x 768 and the view must not change if a stray size slips through.
+// The aspect is fixed rather than taken from the window: the picture is
+// always 4:3, fitted into whatever size the window was given.
 constexpr double viewAspect = 1.3333333333333333;
 constexpr double nearPlane = 0.001;  // world units
 constexpr double farPlane = 200.0;
@@ -26,14 +27,15 @@ Camera& Camera::instance()
 void Camera::reshape(int w, int h)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    if (w != windowWidth || h != windowHeight) {
-        // Snap back; the reshape that follows sets the view.
+    // Ask again for the one size the game is made for; where the window
+    // manager refuses (tiling, fullscreen, a small screen) the window keeps
+    // this size and the picture is fitted into it.
+    if (w != windowWidth || h != windowHeight)
         glutReshapeWindow(windowWidth, windowHeight);
-        return;
-    }
-    width = windowWidth;
-    height = windowHeight;
-    glViewport(0, 0, width, height);
+    fit = PictureFit::forWindow(w, h);
+    const WindowRect& picture = fit.picture;
+    // GL counts rows from the bottom, the window from the top.
+    glViewport(picture.left, h - picture.top - picture.height, picture.width, picture.height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(fieldOfView, viewAspect, nearPlane, farPlane);
@@ -46,6 +48,22 @@ void Camera::apply() const
     glLoadIdentity();
     glTranslatef(static_cast<float>(translationX), static_cast<float>(translationY),
                  static_cast<float>(translationZ));
+}
+
+void Camera::clearBars() const
+{
+    if (fit.fillsWindow())
+        return;
+    GLfloat pictureClear[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, pictureClear);
+    glClearColor(0, 0, 0, 1);
+    glEnable(GL_SCISSOR_TEST);
+    for (const WindowRect& bar : {fit.barBefore(), fit.barAfter()}) {
+        glScissor(bar.left, fit.window.height - bar.top - bar.height, bar.width, bar.height);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(pictureClear[0], pictureClear[1], pictureClear[2], pictureClear[3]);
 }
 
 double Camera::viewExtent() const

@@ -23,6 +23,12 @@ const char* const musicPath = "./audio/backgroundmusic.mp3";
 
 void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
+void swapFrame()
+{
+    Camera::instance().clearBars();
+    glutSwapBuffers();
+}
+
 bool isMenuScreen(GameState state)
 {
     return state == Choice || state == ToyInstructions || state == GameInstructions;
@@ -108,7 +114,7 @@ void FrameClock::display()
                 screens.drawTitle();
             else
                 screens.drawMenuScreen();
-            glutSwapBuffers();
+            swapFrame();
             glPopMatrix();
             return;
         }
@@ -120,6 +126,6 @@ void FrameClock::display()
     rockField->draw();
     particleField->draw();
     gameOverBanner.draw();
-    glutSwapBuffers();
+    swapFrame();
     glPopMatrix();
 }

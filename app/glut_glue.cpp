@@ -8,6 +8,7 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/pointer_input.h"
+#include "app/swap_pacing.h"
 #include "resources/sprite_bank.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
@@ -46,6 +47,7 @@ void idleCallback()
     if (!drawnSinceIdle)
         std::this_thread::sleep_for(hiddenIdleWait);
     drawnSinceIdle = false;
+    framePacer.waitForNextFrame();
     FrameClock::instance();
     glutPostRedisplay();
 }

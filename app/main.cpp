@@ -10,12 +10,12 @@
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
 #include "app/swap_pacing.h"
+#include "app/window_hints.h"
 #include "resources/screen_images.h"
 
 namespace {
 
-constexpr int windowX = 100;  // pixels from the screen's top left
-constexpr int windowY = 100;
+constexpr WindowPosition preferredPosition{100, 100};  // pixels from the screen's top left
 
 }  // namespace
 
@@ -28,8 +28,13 @@ int main(int argc, char** argv)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Orbivane");
-    glutPositionWindow(windowX, windowY);
-    requestSwapPerRefresh();
+    declareFixedWindowSize(windowWidth, windowHeight);
+    WindowPosition position =
+        positionOnScreen(preferredPosition, windowWidth, windowHeight,
+                         glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
+    glutPositionWindow(position.x, position.y);
+    if (requestSwapPerRefresh() == nullptr)
+        paceFramesByClock(displayRefreshRate());
     registerCallbacks();
     auto& clock = FrameClock::instance();
     try {

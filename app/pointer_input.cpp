@@ -29,7 +29,7 @@ double clampToRange(double value, double high)
 void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
 // The menu states consume presses; returns whether this press went no further.
-bool pressConsumedByMenus(int x, int y)
+bool pressConsumedByMenus(double x, double y)
 {
     switch (gameState) {
     case Title:
@@ -77,10 +77,17 @@ void PointerState::mapToWorld(double x, double y)
     worldY = static_cast<float>(extent * -(cy * k) - camera.translationY);
 }
 
+void PointerState::mapFromWindow(int x, int y)
+{
+    const PictureFit& fit = Camera::instance().fit;
+    mapToWorld(fit.pictureX(x), fit.pictureY(y));
+}
+
 void pointerButton(int button, int state, int x, int y)
 {
     bool isDown = state == GLUT_DOWN;
-    if (isDown && pressConsumedByMenus(x, y))
+    const PictureFit& fit = Camera::instance().fit;
+    if (isDown && pressConsumedByMenus(fit.pictureX(x), fit.pictureY(y)))
         return;
     const auto& pointer = PointerState::instance();
     playPointerButton(pointer.worldX, pointer.worldY, button == GLUT_LEFT_BUTTON,
@@ -90,7 +97,7 @@ void pointerButton(int button, int state, int x, int y)
 void pointerDragged(int x, int y)
 {
     auto& pointer = PointerState::instance();
-    pointer.mapToWorld(x, y);
+    pointer.mapFromWindow(x, y);
     shiftHeld = heldModifiers.shift && !heldModifiers.ctrl && !heldModifiers.alt;
     playPointerMoved(pointer.worldX, pointer.worldY);
 }
@@ -98,7 +105,7 @@ void pointerDragged(int x, int y)
 void pointerHovered(int x, int y)
 {
     auto& pointer = PointerState::instance();
-    pointer.mapToWorld(x, y);
+    pointer.mapFromWindow(x, y);
     playPointerMoved(pointer.worldX, pointer.worldY);
 }
 

@@ -8,16 +8,23 @@ struct PointerState {
 
     static PointerState& instance();
 
-    // Window pixel (origin top left, y down) to the world point under it;
-    // positions outside the window map to the nearest edge of the playfield.
+    // Picture pixel (origin top left, y down, 1024 x 768) to the world point
+    // under it; positions outside the picture map to the nearest edge of the
+    // playfield.
     void mapToWorld(double x, double y);
+    // Window pixel to the world point drawn under it, wherever the picture
+    // sits in the window.
+    void mapFromWindow(int x, int y);
 };
 
-// The toy button's region on the choice screen reaches past the window's
-// right edge: its strict bound is 1063 while the window is 1024 wide.
+// The toy button's region on the choice screen reaches past the picture's
+// right edge: its strict bound is 1063 while the picture is 1024 wide.
 struct ChoiceRegion {
-    int left, right, top, bottom;  // exclusive bounds, window pixels
-    bool contains(int x, int y) const { return left < x && x < right && top < y && y < bottom; }
+    int left, right, top, bottom;  // exclusive bounds, picture pixels
+    bool contains(double x, double y) const
+    {
+        return left < x && x < right && top < y && y < bottom;
+    }
 };
 constexpr ChoiceRegion gameButtonRegion{70, 445, 446, 501};
 constexpr ChoiceRegion toyButtonRegion{620, 1063, 446, 501};

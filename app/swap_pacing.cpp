@@ -1,9 +1,12 @@
 #include "app/swap_pacing.h"
 
 #include <GL/glx.h>
+#include <X11/extensions/Xrandr.h>
 
+#include <algorithm>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -12,6 +15,7 @@ using SwapIntervalMesa = int (*)(unsigned);
 using SwapIntervalSgi = int (*)(int);
 
 constexpr int refreshesPerSwap = 1;
+constexpr double unknownRefreshRate = 60.0;  // hertz, what nearly every display runs at
 
 template <typename Function>
 Function glxFunction(const char* name)
@@ -60,4 +64,36 @@ const char* requestSwapPerRefresh()
             return "GLX_SGI_swap_control";
     }
     return nullptr;
+}
+
+double displayRefreshRate()
+{
+    Display* display = glXGetCurrentDisplay();
+    int eventBase = 0;
+    int errorBase = 0;
+    if (display == nullptr || !XRRQueryExtension(display, &eventBase, &errorBase))
+        return unknownRefreshRate;
+    XRRScreenConfiguration* screen = XRRGetScreenInfo(display, DefaultRootWindow(display));
+    if (screen == nullptr)
+        return unknownRefreshRate;
+    short rate = XRRConfigCurrentRate(screen);
+    XRRFreeScreenConfigInfo(screen);
+    return rate > 0 ? rate : unknownRefreshRate;
+}
+
+FramePacer framePacer;
+
+void FramePacer::waitForNextFrame()
+{
+    if (period == Clock::duration::zero())
+        return;
+    std::this_thread::sleep_until(nextFrame);
+    nextFrame = std::max(nextFrame, Clock::now()) + period;
+}
+
+void paceFramesByClock(double refreshRate)
+{
+    framePacer.period = std::chrono::duration_cast<FramePacer::Clock::duration>(
+        std::chrono::duration<double>(1.0 / refreshRate));
+    framePacer.nextFrame = FramePacer::Clock::now();
 }

@@ -136,17 +136,55 @@ TEST_F(FrameFlow, HundredsOfFramesKeepTheModelviewStackDepth)
     }
 }
 
-TEST_F(FrameFlow, ReshapeToAnyOtherSizeKeepsTheView)
+struct ReshapeCase {
+    int width, height;
+    GLint viewport[4];  // left, bottom, width, height
+};
+
+TEST_F(FrameFlow, ReshapeFitsThePictureIntoWhateverSizeTheWindowGot)
+{
+    const ReshapeCase cases[] = {
+        {1024, 768, {0, 0, 1024, 768}},
+        {1920, 1061, {252, 0, 1415, 1061}},
+        {796, 880, {0, 142, 796, 597}},
+        {800, 600, {0, 0, 800, 600}},
+        {1024, 768, {0, 0, 1024, 768}},
+    };
+    auto& camera = Camera::instance();
+    for (const auto& c : cases) {
+        camera.reshape(c.width, c.height);
+        GLint viewport[4];
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(viewport[i], c.viewport[i]) << c.width << "x" << c.height << " [" << i << "]";
+        EXPECT_EQ(camera.width, windowWidth);
+        EXPECT_EQ(camera.height, windowHeight);
+        EXPECT_DOUBLE_EQ(camera.viewExtent(), 37.5);
+    }
+}
+
+// A 1024 x 600 window inside the real 1024 x 768 one: the picture is 800 x
+// 600 at x = 112, with a bar of 112 pixels either side.
+TEST_F(FrameFlow, TheBarsBesideAFittedPictureAreBlackAndThePictureIsLeftAlone)
 {
     auto& camera = Camera::instance();
-    GLint viewport[4];
-    camera.reshape(800, 600);
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    EXPECT_EQ(camera.width, windowWidth);
-    EXPECT_EQ(camera.height, windowHeight);
-    EXPECT_EQ(viewport[2], windowWidth);
-    EXPECT_EQ(viewport[3], windowHeight);
-    EXPECT_DOUBLE_EQ(camera.viewExtent(), 37.5);
+    camera.reshape(1024, 600);
+    setFixedGlState();  // white clear colour
+    glClear(GL_COLOR_BUFFER_BIT);
+    camera.clearBars();
+    auto pixels = readPixels(0, 0, windowWidth, 600);
+    auto red = [&](int x, int row) { return pixels[(static_cast<size_t>(row) * windowWidth + x) * 4]; };
+    for (int row : {0, 300, 599}) {
+        for (int x : {0, 111, 912, 1023})
+            EXPECT_EQ(red(x, row), 0) << "bar pixel " << x << "," << row;
+        for (int x : {112, 512, 911})
+            EXPECT_EQ(red(x, row), 255) << "picture pixel " << x << "," << row;
+    }
+    GLfloat clearColour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, clearColour);
+    EXPECT_EQ(clearColour[0], 1.0f) << "the picture's clear colour is restored";
+    EXPECT_FALSE(glEnabled(GL_SCISSOR_TEST));
+    camera.reshape(windowWidth, windowHeight);
 }
 
 }  // namespace

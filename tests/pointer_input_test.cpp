@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "app/camera.h"
 #include "app/glut_glue.h"
 #include "app/pointer_input.h"
 #include "resources/sprite_bank.h"
@@ -89,6 +90,62 @@ TEST_F(MenuFlow, ChoiceRegionsHaveStrictBoundsOnTheRawPixel)
         press(GLUT_LEFT_BUTTON, c.x, c.y);
         EXPECT_EQ(gameState, c.expected) << c.x << "," << c.y;
     }
+}
+
+struct FittedChoiceCase {
+    int windowWidth, windowHeight;
+    int x, y;  // window pixels
+    GameState expected;
+};
+
+// Where the window manager imposed another size, the buttons work where they
+// are drawn: the regions are tested on the picture pixel under the pointer.
+TEST_F(MenuFlow, ChoiceRegionsAreTestedWhereThePictureIsDrawn)
+{
+    const FittedChoiceCase cases[] = {
+        {1600, 900, 501, 554, GameInstructions},  // picture (256.9, 472.7)
+        {1600, 900, 1137, 554, ToyInstructions},  // picture (799.6, 472.7)
+        {1600, 900, 257, 473, Choice},            // the raw pixel: in the left bar
+        {1600, 900, 282, 554, Choice},            // picture (69.97, 472.7): just outside
+        {796, 880, 200, 500, GameInstructions},   // picture (257.3, 461.8)
+        {796, 880, 200, 535, Choice},             // picture (257.3, 506.9): below the button
+    };
+    auto& camera = Camera::instance();
+    for (const auto& c : cases) {
+        camera.reshape(c.windowWidth, c.windowHeight);
+        gameState = Choice;
+        press(GLUT_LEFT_BUTTON, c.x, c.y);
+        EXPECT_EQ(gameState, c.expected) << c.x << "," << c.y << " in " << c.windowWidth << "x"
+                                         << c.windowHeight;
+    }
+    camera.reshape(windowWidth, windowHeight);
+}
+
+struct FittedMoveCase {
+    int x, y;                  // window pixels of a 1600 x 900 window
+    double pictureX, pictureY;  // the picture pixel drawn there
+};
+
+TEST_F(MenuFlow, MovesInAFittedWindowReachTheWorldPointDrawnUnderThePointer)
+{
+    const FittedMoveCase cases[] = {
+        {800, 450, 512, 384},
+        {501, 554, 256.85333333333335, 472.74666666666667},
+        {50, 950, 0, 768},  // in the bar and below the window: clamped to the field's corner
+    };
+    auto& camera = Camera::instance();
+    auto& pointer = PointerState::instance();
+    camera.reshape(1600, 900);
+    gameState = Game;
+    for (const auto& c : cases) {
+        pointer.mapToWorld(c.pictureX, c.pictureY);
+        float expectedX = pointer.worldX;
+        float expectedY = pointer.worldY;
+        passiveMotionCallback(c.x, c.y);
+        EXPECT_EQ(pointer.worldX, expectedX) << c.x << "," << c.y;
+        EXPECT_EQ(pointer.worldY, expectedY) << c.x << "," << c.y;
+    }
+    camera.reshape(windowWidth, windowHeight);
 }
 
 TEST_F(MenuFlow, AnyButtonLeavesTheTitleAndTheChoiceNeedsASecondPress)

@@ -55,3 +55,42 @@ TEST_F(SwapPacing, RequestUsesAnOfferedSwapControlOrNone)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr auto refreshPeriod = std::chrono::milliseconds(10);
+
+TEST(FramePacer, FramesComeNoFasterThanOneARefresh)
+{
+    FramePacer pacer;
+    pacer.period = refreshPeriod;
+    pacer.nextFrame = FramePacer::Clock::now();
+    auto start = FramePacer::Clock::now();
+    constexpr int frames = 30;
+    for (int frame = 0; frame < frames; ++frame)
+        pacer.waitForNextFrame();
+    EXPECT_GE(FramePacer::Clock::now() - start, (frames - 1) * refreshPeriod);
+}
+
+// A frame that ran long must not be followed by a burst of frames that
+// catch up on the refreshes it missed.
+TEST(FramePacer, ALateFrameMakesTheNextDueAPeriodFromNow)
+{
+    FramePacer pacer;
+    pacer.period = refreshPeriod;
+    auto before = FramePacer::Clock::now();
+    pacer.nextFrame = before - std::chrono::seconds(1);
+    pacer.waitForNextFrame();
+    EXPECT_GE(pacer.nextFrame, before + refreshPeriod);
+}
+
+TEST(FramePacer, WithoutAPeriodNothingWaits)
+{
+    FramePacer pacer;
+    auto due = FramePacer::Clock::now() + std::chrono::hours(1);
+    pacer.nextFrame = due;
+    pacer.waitForNextFrame();
+    EXPECT_EQ(pacer.nextFrame, due) << "an idle game without pacing must not wait an hour";
+}
+
+}  // namespace

@@ -178,3 +178,106 @@ carry() {
     xdotool mousemove --window "$game_window" "$1" "$2" mousedown 1 \
         mousemove --window "$game_window" "$3" "$4" mouseup 1
 }
+
+# --- Desktops of a run's own: an X display at a chosen size, a window
+# manager on it, and checks of the game in whatever window it was given.
+
+pixels="/usr/bin/python3 $(dirname "${BASH_SOURCE[0]}")/pixels.py"
+desktop_pids=()
+
+# start_display WIDTHxHEIGHT: a fresh Xvfb of that size, made the current
+# display. It is retried only for the server's refusal while it starts.
+start_display() {
+    local number=150
+    while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
+    Xvfb ":$number" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    desktop_pids+=($!)
+    export DISPLAY=":$number"
+    for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+    fail "Xvfb on $DISPLAY did not answer"
+}
+
+# start_desktop_program NAME COMMAND...: runs a part of the desktop (a window
+# manager, a sound server) in the background until the run ends; its output
+# goes to the artifacts.
+start_desktop_program() {
+    local name=$1
+    shift
+    "$@" >"$artifacts/$name.log" 2>&1 &
+    desktop_pids+=($!)
+}
+
+# wait_for_window_manager: until a window manager has announced itself on the root window.
+wait_for_window_manager() {
+    for _ in $(seq 100); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+        sleep 0.1
+    done
+    fail "no window manager came up on $DISPLAY"
+}
+
+# Stops the game and then the desktop, newest part first.
+stop_desktop() {
+    stop_game
+    local index
+    for ((index = ${#desktop_pids[@]} - 1; index >= 0; index--)); do
+        kill "${desktop_pids[index]}" 2>/dev/null || true
+        wait "${desktop_pids[index]}" 2>/dev/null || true
+    done
+}
+
+# wait_for_window_size WxH: until the game's window has that size (up to
+# 5 s), and then a few frames more, for the game to draw at that size.
+wait_for_window_size() {
+    for _ in $(seq 50); do
+        [ "$(window_size)" = "$1" ] && { sleep 0.5; return 0; }
+        sleep 0.1
+    done
+    fail "the window is $(window_size), not $1"
+}
+
+# click_picture PX PY: a real move to, then a click on, the window pixel
+# where picture pixel (PX, PY) is drawn in the window as it is now.
+click_picture() {
+    local size
+    size=$(window_size)
+    click $($pixels window-pixel "${size%x*}" "${size#*x}" "$1" "$2")
+}
+
+# expect_picture NAME IMAGE: a screenshot of the window shows IMAGE whole,
+# fitted and centred, with black bars.
+expect_picture() {
+    screenshot "$artifacts/$1.png"
+    $pixels shows-picture "$artifacts/$1.png" "$2" >"$artifacts/$1.txt" ||
+        fail "$1: $(cat "$artifacts/$1.txt")"
+}
+
+# Picture pixels of the choice screen's two buttons (inside their click regions).
+game_button_picture="257 473"
+toy_button_picture="800 473"
+
+# play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
+# a window of whatever size, checks the whole title shows, enters a mode with
+# a click on its drawn button (its instructions IMAGE must then show), then
+# forms a mass with a click on the field and checks the formation line names
+# the world point drawn under the pointer, to the pixel.
+play_in_given_window() {
+    local name=$1 button=$2 instructions=$3 size x y offset
+    expect_picture "$name-1-title" images/titlescreen.png
+    click_picture 512 700
+    click_picture $button
+    expect_picture "$name-2-instructions" "$instructions"
+    click_picture 512 700
+    size=$(window_size)
+    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
+    # A real move just before the press: the press acts at the last motion's point.
+    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
+    sleep 0.15
+    click "$x" "$y"
+    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 10 ||
+        fail "$name: a click on the field formed no mass"
+    screenshot "$artifacts/$name-3-formed.png"
+    offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
+    [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
+    echo "$name: $size window, title whole, mode entered, mass formed under the pointer (0 px)"
+}

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The real game on Wayland, through XWayland: weston (its X11 back end, in a
+# screen of the run's own) with XWayland; the game must open, draw the whole
+# picture and take clicks at the world points drawn under the pointer.
+set -euo pipefail
+source "$(dirname "$0")/lib.sh"
+begin_run "$1" "$2" desktop_weston
+trap stop_desktop EXIT
+
+start_display 1600x900
+export XDG_RUNTIME_DIR="$artifacts/runtime"
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+start_desktop_program weston weston --backend=x11-backend.so --xwayland --width=1400 \
+    --height=880 --socket=orbivane-wayland
+xwayland_display=""
+for _ in $(seq 100); do
+    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/weston.log")
+    [ -n "$xwayland_display" ] && break
+    sleep 0.1
+done
+[ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/weston.log")"
+export DISPLAY=$xwayland_display
+
+start_game "$game" "$artifacts"
+wait_for_window_size 1024x768
+play_in_given_window weston "$toy_button_picture" images/toyinstructions.png
+quit_with_escape
+[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+echo "desktop_weston: the game opens under XWayland, draws whole and forms a mass under the pointer"
