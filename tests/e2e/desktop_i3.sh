@@ -35,7 +35,6 @@ run_case() {
         [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"
     done
     stop_desktop
-    desktop_pids=()
 }
 
 run_case 1600x900 floating "" 1024x768

@@ -216,14 +216,16 @@ wait_for_window_manager() {
     fail "no window manager came up on $DISPLAY"
 }
 
-# Stops the game and then the desktop, newest part first.
+# stop_desktop [FIRST]: stops the game and then the desktop's parts from
+# the FIRST started (0: all of them, the display last), newest first.
 stop_desktop() {
+    local first=${1:-0} index
     stop_game
-    local index
-    for ((index = ${#desktop_pids[@]} - 1; index >= 0; index--)); do
+    for ((index = ${#desktop_pids[@]} - 1; index >= first; index--)); do
         kill "${desktop_pids[index]}" 2>/dev/null || true
         wait "${desktop_pids[index]}" 2>/dev/null || true
     done
+    desktop_pids=("${desktop_pids[@]:0:first}")
 }
 
 # wait_for_window_size WxH: until the game's window has that size (up to
