@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr WindowPosition preferredPosition{100, 100};  // pixels from the screen's top left
+constexpr int preferredX = 100;  // pixels from the screen's top left
+constexpr int preferredY = 100;
 
 }  // namespace
 
@@ -28,11 +29,7 @@ int main(int argc, char** argv)
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
     glutCreateWindow("Orbivane");
-    declareFixedWindowSize(windowWidth, windowHeight);
-    WindowPosition position =
-        positionOnScreen(preferredPosition, windowWidth, windowHeight,
-                         glutGet(GLUT_SCREEN_WIDTH), glutGet(GLUT_SCREEN_HEIGHT));
-    glutPositionWindow(position.x, position.y);
+    placeWindowOnDesktop(preferredX, preferredY);
     if (requestSwapPerRefresh() == nullptr)
         paceFramesByClock(displayRefreshRate());
     registerCallbacks();

@@ -1,18 +1,29 @@
 #pragma once
-// What the game tells the window manager and the screen about its window.
+// Where the game's window goes on the desktop and what it tells the window
+// manager about its size.
 
-// Says in the window's size hints that its smallest and largest size are
-// both width x height, so a floating window manager offers no maximise or
-// resize and a tiling one floats it. The toolkit has no call for this;
-// needs the window's GL context current (its drawable is the window), and
-// maps the window afresh so the window manager sees the hints at the map.
-void declareFixedWindowSize(int width, int height);
-
-// The top-left corner to place a window of this size at: the preferred one,
-// moved up or left just enough to keep the window on a screen that is too
-// small for it there (never past the screen's top-left corner).
-struct WindowPosition {
-    int x, y;  // screen pixels
+// A rectangle of the screen, in screen pixels.
+struct ScreenArea {
+    int x, y, width, height;
 };
-WindowPosition positionOnScreen(WindowPosition preferred, int width, int height, int screenWidth,
-                                int screenHeight);
+
+// How far a window manager's frame reaches beyond the window on each side.
+struct FrameExtents {
+    int left, right, top, bottom;  // pixels
+};
+
+// The window's place and size: 1024 x 768 with its frame at the preferred
+// corner where the desktop's usable area holds it there; moved up or left
+// just enough where it does not; and, where the area cannot hold 1024 x 768
+// and the frame at all, the largest 4:3 size that it can.
+ScreenArea placeOnDesktop(int preferredX, int preferredY, ScreenArea usable, FrameExtents frame);
+
+// Reads the desktop (the window manager's usable area and frame, if one
+// runs), then places the window as above and says in its size hints that
+// its smallest and largest size are both that size, so a floating window
+// manager offers no maximise or resize and a tiling one floats it. The
+// toolkit has no call for this and maps the window as it creates it, so the
+// window is withdrawn and mapped afresh for the window manager to decide on
+// the hints. Needs the window's GL context current (its drawable is the
+// window).
+void placeWindowOnDesktop(int preferredX, int preferredY);

@@ -83,21 +83,33 @@ TEST(PictureFit, WindowPixelsMapToThePictureDrawnThere)
 }
 
 struct PlacementCase {
-    int screenWidth, screenHeight;
-    WindowPosition expected;
+    const char* desktop;
+    ScreenArea usable;
+    FrameExtents frame;
+    ScreenArea expected;
 };
 
-TEST(WindowPlacement, TheWindowMovesOnlyAsFarAsTheScreenNeeds)
+TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
 {
+    const FrameExtents noFrame{0, 0, 0, 0};
+    const FrameExtents titleBar{1, 1, 20, 1};
     const PlacementCase cases[] = {
-        {1280, 1024, {100, 100}}, {1920, 1080, {100, 100}}, {1366, 768, {100, 0}},
-        {1100, 900, {76, 100}},   {1024, 768, {0, 0}},      {800, 600, {0, 0}},
+        {"no window manager", {0, 0, 1280, 1024}, noFrame, {100, 100, 1024, 768}},
+        {"framed on a large screen", {0, 0, 1920, 1080}, titleBar, {100, 100, 1024, 768}},
+        {"laptop, no window manager", {0, 0, 1366, 768}, noFrame, {100, 0, 1024, 768}},
+        {"laptop, framed", {0, 0, 1366, 768}, titleBar, {100, 0, 996, 747}},
+        {"laptop, framed, panel below", {0, 0, 1366, 738}, titleBar, {100, 0, 956, 717}},
+        {"panel above", {0, 40, 1920, 1040}, titleBar, {100, 100, 1024, 768}},
+        {"narrow screen", {0, 0, 1100, 900}, noFrame, {76, 100, 1024, 768}},
+        {"small screen", {0, 0, 800, 600}, noFrame, {0, 0, 800, 600}},
+        {"no room at all", {0, 0, 10, 10}, titleBar, {7, 0, 1, 1}},
     };
     for (const auto& c : cases) {
-        WindowPosition position =
-            positionOnScreen({100, 100}, windowWidth, windowHeight, c.screenWidth, c.screenHeight);
-        EXPECT_EQ(position.x, c.expected.x) << c.screenWidth << "x" << c.screenHeight;
-        EXPECT_EQ(position.y, c.expected.y) << c.screenWidth << "x" << c.screenHeight;
+        ScreenArea place = placeOnDesktop(100, 100, c.usable, c.frame);
+        EXPECT_EQ(place.x, c.expected.x) << c.desktop;
+        EXPECT_EQ(place.y, c.expected.y) << c.desktop;
+        EXPECT_EQ(place.width, c.expected.width) << c.desktop;
+        EXPECT_EQ(place.height, c.expected.height) << c.desktop;
     }
 }
 

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# The real game under openbox, a floating window manager, on a 1920 x 1080
-# screen of its own: the size hints say 1024 x 768 and nothing else, so
+# The real game under openbox, a floating window manager, on screens of its
+# own. On 1920 x 1080 the size hints say 1024 x 768 and nothing else, so
 # maximising (from wmctrl and by a double click on the title bar) and an
 # interactive resize leave the window 1024 x 768 without a single reshape to
 # another size, the picture and the pointer agree, and closing the window
-# from the window manager ends the game with status 0.
+# from the window manager ends the game with status 0. On a 1366 x 768
+# laptop screen, where 1024 x 768 and the title bar cannot both show, the
+# window is made smaller and shows whole with its frame.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" desktop_openbox
@@ -54,4 +56,20 @@ game_status=0
 wait "$game_pid" || game_status=$?
 [ "$game_status" -eq 0 ] || fail "closing from the window manager ended the game with status $game_status"
 no_sanitizer_report "$artifacts" || fail "the sanitizers reported"
+stop_desktop
+
+start_display 1366x768
+start_desktop_program openbox-laptop openbox
+wait_for_window_manager
+start_game "$game" "$artifacts"
+frame_top=$(xprop -id "$game_window" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3)
+read -r left top width height <<<"$(xwininfo -id "$game_window" | sed -n \
+    -e 's/.*Absolute upper-left X: *//p' -e 's/.*Absolute upper-left Y: *//p' \
+    -e 's/^ *Width: *//p' -e 's/^ *Height: *//p' | tr '\n' ' ')"
+[ "$((top - frame_top))" -ge 0 ] && [ "$((top + height))" -le 768 ] && [ "$((left + width))" -le 1366 ] ||
+    fail "on the laptop screen the window is ${width}x$height at $left,$top under a $frame_top px title bar"
+play_in_given_window openbox-laptop "$toy_button_picture" images/toyinstructions.png
+quit_with_escape
+[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+echo "desktop_openbox: on the laptop screen ${width}x$height at $left,$top, whole with its frame"
 echo "desktop_openbox: hints hold 1024 x 768 through maximise and resize ($(grep -c ConfigureNotify "$artifacts/structure-events.txt") configure events, none resized), picture and pointer agree, closed with status 0"
