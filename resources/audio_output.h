@@ -1,6 +1,7 @@
 #pragma once
 // The game's own small audio layer on SDL_mixer: one output, effect samples
-// that may overlap a few times each, and one looping music stream.
+// that may overlap a few times each, and one looping music stream, all summed
+// on a master bus whose limiter keeps the mix below full scale.
 //
 // Every object is reached through an unsigned 32-bit handle, 0 meaning none.
 // A file that cannot be read gives 0, every call on 0 does nothing, and when no
