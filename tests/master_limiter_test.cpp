@@ -9,11 +9,13 @@
 #include <cmath>
 #include <vector>
 
+#include "tests/audio_capture.h"
+
+using audiotest::framesOf;
+
 namespace {
 
 constexpr size_t delayFrames = limiterLookAheadFrames - 1;
-
-size_t framesOf(double seconds) { return static_cast<size_t>(seconds * audioOutputRate); }
 
 // Interleaved stereo: a tone of the given amplitude, a little apart in the two channels.
 std::vector<float> tone(size_t frames, float amplitude, float hertz)
