@@ -232,6 +232,24 @@ void playSample(AudioHandle handle)
     playback.startOrder = ++state.playCount;
 }
 
+int32_t samplesPlaying()
+{
+    std::lock_guard<std::mutex> lock(state.mixing);
+    int32_t sounding = 0;
+    for (const LoadedSample& sample : state.samples)
+        for (const Playback& playback : sample.playbacks)
+            sounding += sample.chunk && playback.sounding;
+    return sounding;
+}
+
+void stopSamples()
+{
+    std::lock_guard<std::mutex> lock(state.mixing);
+    for (LoadedSample& sample : state.samples)
+        for (Playback& playback : sample.playbacks)
+            playback.sounding = false;
+}
+
 AudioHandle loadMusic(const char* path)
 {
     if (!state.open)

@@ -35,6 +35,12 @@ AudioHandle loadSample(const char* path);
 // playbacks are busy, the one that started first is cut off and restarted.
 void playSample(AudioHandle sample);
 
+// How many effect playbacks are sounding now, over all samples.
+int32_t samplesPlaying();
+
+// Cuts off every effect playback at once; the music plays on.
+void stopSamples();
+
 // Opens a music file to be decoded as it plays, so a long piece costs no time
 // up front; 0 when it cannot.
 AudioHandle loadMusic(const char* path);
