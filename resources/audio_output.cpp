@@ -6,9 +6,14 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <vector>
+
+#include "resources/master_limiter.h"
 
 namespace {
 
@@ -41,11 +46,21 @@ struct QuietStderr {
     }
 };
 
-// A sample owns a fixed run of mixer channels, one per overlapping playback.
+constexpr float fullScale = 32768.0f;  // a 16-bit sample's value at 1.0
+
+// The effects are mixed here, in float, on top of the music SDL_mixer has
+// written, and the whole goes through the master limiter. SDL_mixer's own
+// channels add in 16 bits and square off every sum past full scale, which
+// no limiter after them could undo.
+struct Playback {
+    size_t playedSamples = 0;  // into the sample's interleaved data
+    bool sounding = false;
+    uint64_t startOrder = 0;  // playCount when it last started
+};
+
 struct LoadedSample {
     Mix_Chunk* chunk = nullptr;  // null once released
-    int32_t firstChannel = 0;
-    std::array<uint64_t, playbacksPerSample> startOrder{};  // playCount when each channel last started
+    std::array<Playback, playbacksPerSample> playbacks{};
 };
 
 // Handles are indices + 1 into these lists. Entries are emptied, never
@@ -53,10 +68,15 @@ struct LoadedSample {
 struct AudioState {
     bool open = false;
     bool closesAtExit = false;
-    int32_t channelsInUse = 0;
     uint64_t playCount = 0;
     std::vector<LoadedSample> samples;
     std::vector<Mix_Music*> musics;  // null once released
+    // Guards the samples and their playbacks against the mixing thread. Never
+    // held across a call into SDL_mixer, which runs the mixing under a lock
+    // of its own.
+    std::mutex mixing;
+    std::vector<float> bus;  // the mixing thread's working buffer
+    MasterLimiter limiter;
 };
 
 // Built before main, so its destructor runs after closeAudioOutput at exit.
@@ -77,20 +97,51 @@ Mix_Music* findMusic(AudioHandle handle)
     return state.musics[handle - 1];
 }
 
-// A free channel of the sample if there is one, else the one that started
-// first. The order is counted here rather than taken from the mixer's channel
-// groups, which date each start to the millisecond: two plays within one
-// millisecond would tie, and the newer one would be cut off instead.
-int32_t channelSlotFor(const LoadedSample& sample)
+// A free playback of the sample if there is one, else the one that started first.
+Playback& playbackFor(LoadedSample& sample)
 {
-    int32_t oldest = 0;
-    for (int32_t slot = 0; slot < playbacksPerSample; ++slot) {
-        if (!Mix_Playing(sample.firstChannel + slot))
-            return slot;
-        if (sample.startOrder[slot] < sample.startOrder[oldest])
-            oldest = slot;
+    Playback* oldest = &sample.playbacks[0];
+    for (Playback& playback : sample.playbacks) {
+        if (!playback.sounding)
+            return playback;
+        if (playback.startOrder < oldest->startOrder)
+            oldest = &playback;
     }
-    return oldest;
+    return *oldest;
+}
+
+void addPlayback(std::vector<float>& bus, const Mix_Chunk& chunk, Playback& playback)
+{
+    const int16_t* sound = reinterpret_cast<const int16_t*>(chunk.abuf);
+    size_t total = chunk.alen / sizeof(int16_t);
+    size_t count = std::min(bus.size(), total - playback.playedSamples);
+    for (size_t index = 0; index < count; ++index)
+        bus[index] += sound[playback.playedSamples + index] / fullScale;
+    playback.playedSamples += count;
+    playback.sounding = playback.playedSamples < total;
+}
+
+void addEffects(std::vector<float>& bus)
+{
+    std::lock_guard<std::mutex> lock(state.mixing);
+    for (LoadedSample& sample : state.samples)
+        for (Playback& playback : sample.playbacks)
+            if (sample.chunk && playback.sounding)
+                addPlayback(bus, *sample.chunk, playback);
+}
+
+// Runs on the mixing thread after SDL_mixer has written the music.
+void mixMasterBus(void*, Uint8* stream, int bytes)
+{
+    int16_t* output = reinterpret_cast<int16_t*>(stream);
+    std::vector<float>& bus = state.bus;
+    bus.resize(static_cast<size_t>(bytes) / sizeof(int16_t));  // allocates only the first time
+    for (size_t index = 0; index < bus.size(); ++index)
+        bus[index] = output[index] / fullScale;
+    addEffects(bus);
+    limitFrames(state.limiter, bus.data(), bus.size() / audioOutputChannels);
+    for (size_t index = 0; index < bus.size(); ++index)
+        output[index] = static_cast<int16_t>(std::lrint(std::clamp(bus[index] * fullScale, -fullScale, fullScale - 1)));
 }
 
 void releaseEverything()
@@ -123,9 +174,11 @@ bool openAudioOutput()
     if (Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels,
                             audioMixBufferFrames, nullptr, 0) != 0)
         return false;
+    // No channel of SDL_mixer's own: the effects are mixed by mixMasterBus.
     Mix_AllocateChannels(0);
+    state.limiter = MasterLimiter{};
+    Mix_SetPostMix(mixMasterBus, nullptr);
     state.open = true;
-    state.channelsInUse = 0;
     if (!state.closesAtExit)
         state.closesAtExit = std::atexit(closeAudioOutput) == 0;
     return true;
@@ -135,7 +188,8 @@ void closeAudioOutput()
 {
     if (!state.open)
         return;
-    Mix_HaltChannel(-1);
+    // Once the hook is removed the mixing thread touches no sample again.
+    Mix_SetPostMix(nullptr, nullptr);
     Mix_HaltMusic();
     releaseEverything();
     Mix_CloseAudio();
@@ -159,24 +213,41 @@ AudioHandle loadSample(const char* path)
         Mix_FreeChunk(chunk);
         return 0;
     }
+    std::lock_guard<std::mutex> lock(state.mixing);
     LoadedSample sample;
     sample.chunk = chunk;
-    sample.firstChannel = state.channelsInUse;
-    state.channelsInUse += playbacksPerSample;
-    Mix_AllocateChannels(state.channelsInUse);
     state.samples.push_back(sample);
     return static_cast<AudioHandle>(state.samples.size());
 }
 
 void playSample(AudioHandle handle)
 {
+    std::lock_guard<std::mutex> lock(state.mixing);
     LoadedSample* sample = findSample(handle);
     if (!sample)
         return;
-    int32_t slot = channelSlotFor(*sample);
-    if (Mix_PlayChannel(sample->firstChannel + slot, sample->chunk, 0) < 0)
-        return;
-    sample->startOrder[slot] = ++state.playCount;
+    Playback& playback = playbackFor(*sample);
+    playback.playedSamples = 0;
+    playback.sounding = true;
+    playback.startOrder = ++state.playCount;
+}
+
+int32_t samplesPlaying()
+{
+    std::lock_guard<std::mutex> lock(state.mixing);
+    int32_t sounding = 0;
+    for (const LoadedSample& sample : state.samples)
+        for (const Playback& playback : sample.playbacks)
+            sounding += sample.chunk && playback.sounding;
+    return sounding;
+}
+
+void stopSamples()
+{
+    std::lock_guard<std::mutex> lock(state.mixing);
+    for (LoadedSample& sample : state.samples)
+        for (Playback& playback : sample.playbacks)
+            playback.sounding = false;
 }
 
 AudioHandle loadMusic(const char* path)

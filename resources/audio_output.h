@@ -1,6 +1,7 @@
 #pragma once
 // The game's own small audio layer on SDL_mixer: one output, effect samples
-// that may overlap a few times each, and one looping music stream.
+// that may overlap a few times each, and one looping music stream, all summed
+// on a master bus whose limiter keeps the mix below full scale.
 //
 // Every object is reached through an unsigned 32-bit handle, 0 meaning none.
 // A file that cannot be read gives 0, every call on 0 does nothing, and when no
@@ -33,6 +34,12 @@ AudioHandle loadSample(const char* path);
 // Starts a playback of the sample from its beginning. While all of its
 // playbacks are busy, the one that started first is cut off and restarted.
 void playSample(AudioHandle sample);
+
+// How many effect playbacks are sounding now, over all samples.
+int32_t samplesPlaying();
+
+// Cuts off every effect playback at once; the music plays on.
+void stopSamples();
 
 // Opens a music file to be decoded as it plays, so a long piece costs no time
 // up front; 0 when it cannot.

@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <SDL_mixer.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -131,6 +129,6 @@ inline void openCountableEffects()
     loaded = true;
 }
 
-inline int effectsPlaying() { return Mix_Playing(-1); }
+inline int effectsPlaying() { return samplesPlaying(); }
 
-inline void stopEffects() { Mix_HaltChannel(-1); }
+inline void stopEffects() { stopSamples(); }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,57 @@ TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
     EXPECT_EQ(ends[2], starts[3] + length);
     EXPECT_GT(ends[3], starts[3] + length);
 }
+
+double peakDbfs(const Samples& samples)
+{
+    int32_t peak = 0;
+    for (int16_t sample : samples)
+        peak = std::max(peak, std::abs(int32_t{sample}));
+    return 20 * std::log10(peak / 32768.0);
+}
+
+enum class HeardPeak { BelowFullScale, AsInTheBellsFile };
+
+struct Pile {
+    const char* name;
+    std::vector<SoundEffect> effects;  // started together
+    bool overMusic;
+    HeardPeak heardPeak;
+};
+
+void PrintTo(const Pile& pile, std::ostream* out) { *out << pile.name; }
+
+class PileOfEffects : public SoundBankTest, public ::testing::WithParamInterface<Pile> {};
+
+TEST_P(PileOfEffects, MixKeepsItsPeakWhereItBelongs)
+{
+    constexpr double highestPeakDbfs = -0.3;
+    constexpr double bellLevelToleranceDb = 0.5;
+    auto& bank = SoundBank::instance();
+    bank.init();
+    double bellFilePeak = peakDbfs(decodedAsPlayed(effectFile(EchoBell)));
+    if (GetParam().overMusic) {
+        bank.playMusic(musicPath);
+        waitForFrames(capture, framesOf(0.5));
+    }
+    for (SoundEffect effect : GetParam().effects)
+        bank.playEffect(effect);
+    Samples heard = finishCapture(capture, framesOf(2.0));
+
+    if (GetParam().heardPeak == HeardPeak::BelowFullScale)
+        EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
+    else
+        EXPECT_NEAR(peakDbfs(heard), bellFilePeak, bellLevelToleranceDb);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Piles, PileOfEffects,
+    ::testing::Values(Pile{"EveryPlaybackOfEveryEffectOverTheMusic",
+                           {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion, Implosion,
+                            Plink, Plink, Plink, Plink},
+                           true, HeardPeak::BelowFullScale},
+                      Pile{"OneBellOverSilence", {EchoBell}, false, HeardPeak::AsInTheBellsFile}),
+    [](const ::testing::TestParamInfo<Pile>& info) { return std::string(info.param.name); });
 
 // The largest second difference in a run of frames, over both channels: a
 // click at a seam stands out in it.

@@ -34,7 +34,7 @@ import sys
 from pathlib import Path
 
 import numpy as np
-from PIL import Image, ImageDraw, ImageFilter, ImageFont
+from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 
 WINDOW_WIDTH = 1024   # pixels; the screens are laid out in window pixels
 WINDOW_HEIGHT = 768
@@ -46,9 +46,15 @@ HEADING_FONT = "/usr/share/fonts/opentype/league-spartan/LeagueSpartan-Bold.otf"
 BODY_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"
 BODY_BOLD_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
-# Click regions of the mode choice, in window pixels, inclusive on all sides.
+# Click regions of the mode choice, in window pixels, inclusive on all sides;
+# the toy's runs on past the window's right edge, so here it stops there.
 GAME_BUTTON = (71, 447, 444, 500)
 TOY_BUTTON = (621, 447, 1023, 500)
+# The buttons as drawn: mirror images of each other about the window's middle,
+# each as far from its edge of the window as the game region's left side, so
+# both lie inside their click regions.
+GAME_BUTTON_DRAWN = (GAME_BUTTON[0], GAME_BUTTON[1], WINDOW_WIDTH - 1 - TOY_BUTTON[0], GAME_BUTTON[3])
+TOY_BUTTON_DRAWN = (TOY_BUTTON[0], TOY_BUTTON[1], WINDOW_WIDTH - 1 - GAME_BUTTON[0], TOY_BUTTON[3])
 
 STREAM_GREEN = (0.0, 0.8, 0.0)   # the game's two particle tints
 STREAM_YELLOW = (1.0, 1.0, 0.0)
@@ -705,8 +711,11 @@ def rock_list(sprites):
 
 # ---------------------------------------------------------------- title
 
-TITLE_MASSES = [(-42.0, 50.0, 18.0, "rock4"), (-5.0, 30.0, 26.0, "rock2")]   # world x, y, size
-TITLE_TARGET_X = 32.0   # world x where the stream passes through the lit target
+# World x, y, size. The small rock sits just at the edge of its reach, so the
+# stream rises only a little towards it, then swings down round the big one.
+TITLE_MASSES = [(-40.0, 62.0, 18.0, "rock4"), (-5.0, 30.0, 26.0, "rock2")]
+TITLE_TARGET_X = 24.0   # world x where the stream passes through the lit target
+TITLE_FORMATION = (840, 330)   # window pixels: a mass being gathered, clear of the stream
 
 
 def make_titlescreen(sprites):
@@ -716,7 +725,7 @@ def make_titlescreen(sprites):
     centres = [(world_to_window(x, y), size * 0.3 * 10.24 * 1.8, name) for x, y, size, name in TITLE_MASSES]
     path = [world_to_window(x, y) for x, y in stream_path([m[:3] for m in TITLE_MASSES])]
     target = next(p for p in path if p[0] >= world_to_window(TITLE_TARGET_X, 0)[0])
-    formation = (820, 590)
+    formation = TITLE_FORMATION
     keep_out = [(c[0], c[1], size * 0.9) for c, size, _ in centres] + [
         (512, 175, 330), (512, 700, 200), (target[0], target[1], 60), (formation[0], formation[1], 90)]
     scatter_rocks(canvas, rock_list(sprites), rng, 140, keep_out)
@@ -755,18 +764,22 @@ def draw_title(canvas, text, centre, size, accent=(0.25, 0.55, 1.0)):
 
 GAME_ACCENT = (0.25, 0.9, 0.4)
 TOY_ACCENT = (1.0, 0.85, 0.2)
+CHOICE_BUTTONS = [   # click region, drawn box, label, accent
+    (GAME_BUTTON, GAME_BUTTON_DRAWN, "PLAY THE GAME", GAME_ACCENT),
+    (TOY_BUTTON, TOY_BUTTON_DRAWN, "PLAY WITH THE TOY", TOY_ACCENT),
+]
 
 
 def make_choicescreen(sprites):
     rng = np.random.default_rng(202)
     canvas = Canvas(space_rgb(rng, 0.7, 0))
     draw_title(canvas, "CHOOSE A MODE", (512, 100), 76)
-    game_centre = (GAME_BUTTON[0] + GAME_BUTTON[2] + 1) / 2
-    toy_centre = (TOY_BUTTON[0] + TOY_BUTTON[2] + 1) / 2
+    game_centre = (GAME_BUTTON_DRAWN[0] + GAME_BUTTON_DRAWN[2] + 1) / 2
+    toy_centre = (TOY_BUTTON_DRAWN[0] + TOY_BUTTON_DRAWN[2] + 1) / 2
     draw_game_picture(canvas, sprites, (game_centre, 300), rng)
     draw_toy_picture(canvas, sprites, (toy_centre, 300), rng)
-    draw_button(canvas, GAME_BUTTON, "PLAY THE GAME", GAME_ACCENT)
-    draw_button(canvas, TOY_BUTTON, "PLAY WITH THE TOY", TOY_ACCENT)
+    for _, drawn, label, accent in CHOICE_BUTTONS:
+        draw_button(canvas, drawn, label, accent)
     note = canvas.font(BODY_FONT, 22)
     for i, line in enumerate(["Steer the stream onto targets", "to score. Masses wear down."]):
         canvas.text((game_centre, 545 + i * 32), line, note, (0.86, 0.9, 0.96), anchor="mm")
@@ -778,7 +791,8 @@ def make_choicescreen(sprites):
 
 
 def draw_button(canvas, region, label, accent):
-    """A button that covers exactly the inclusive pixel region."""
+    """A button that covers exactly the inclusive pixel box; its border's
+    glow shines inwards only, so nothing of it shows outside the box."""
     s = canvas.scale
     left, top, right, bottom = region
     box = [left * s, top * s, (right + 1) * s - 1, (bottom + 1) * s - 1]
@@ -791,7 +805,7 @@ def draw_button(canvas, region, label, accent):
     canvas.add(shine, tuple(0.07 * accent), 1.0)
     border = canvas.mask()
     ImageDraw.Draw(border).rectangle(box, outline=255, width=3 * s)
-    canvas.add(soft(border, 6 * s), tuple(accent), 0.7)
+    canvas.add(ImageChops.multiply(soft(border, 6 * s), fill), tuple(accent), 0.7)
     canvas.paint(border, tuple(accent))
     font = canvas.font(HEADING_FONT, 32)
     centre = ((left + right + 1) / 2, (top + bottom + 1) / 2 + 2)
@@ -842,8 +856,6 @@ TOY_RULES = [
     ("Drag", "a mass to move it. Hold Shift while you drag"),
     ("", "and it swallows the rocks it passes."),
     ("Right click", "clears the masses and lays out fresh rocks."),
-    ("Play ends", "when no mass is left and 20 rocks or fewer"),
-    ("", "remain; then a right click starts a new game."),
     ("Escape", "quits."),
 ]
 
@@ -921,8 +933,28 @@ def draw_all():
     return images
 
 
+def buttons_outside_their_regions():
+    """Labels of the choice buttons that change any pixel outside their
+    click region, drawn alone over black and over white so that light added
+    and dark painted both show."""
+    s = SCREEN_SUPERSAMPLE
+    spilling = []
+    for region, drawn, label, accent in CHOICE_BUTTONS:
+        left, top, right, bottom = region
+        outside = np.ones((WINDOW_HEIGHT * s, WINDOW_WIDTH * s), bool)
+        outside[top * s:(bottom + 1) * s, left * s:(right + 1) * s] = False
+        for background in (0.0, 1.0):
+            canvas = Canvas(np.full((WINDOW_HEIGHT * s, WINDOW_WIDTH * s, 3), background))
+            draw_button(canvas, drawn, label, accent)
+            if ((canvas.rgb != background).any(axis=2) & outside).any():
+                spilling.append(label)
+                break
+    return spilling
+
+
 def check(folder):
-    """0 when every committed image has exactly the pixels drawn now."""
+    """0 when every committed image has exactly the pixels drawn now and
+    every choice button stays inside its click region."""
     stale = []
     for name, image in draw_all().items():
         path = folder / f"{name}.png"
@@ -936,7 +968,10 @@ def check(folder):
             stale.append(name)
     for name in stale:
         print(f"{folder / name}.png differs from what tools/make_images.py draws")
-    return 1 if stale else 0
+    spilling = buttons_outside_their_regions()
+    for label in spilling:
+        print(f"the {label} button draws outside its click region")
+    return 1 if stale or spilling else 0
 
 
 def main():

@@ -1,0 +1,86 @@
+// The master limiter fed directly: what passes untouched, what it holds
+// under its ceiling, and how it lets go after a burst.
+
+#include "resources/master_limiter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tests/audio_capture.h"
+
+using audiotest::framesOf;
+
+namespace {
+
+constexpr size_t delayFrames = limiterLookAheadFrames - 1;
+
+// Interleaved stereo: a tone of the given amplitude, a little apart in the two channels.
+std::vector<float> tone(size_t frames, float amplitude, float hertz)
+{
+    std::vector<float> samples;
+    for (size_t frame = 0; frame < frames; ++frame) {
+        float phase = 2 * float(M_PI) * hertz * float(frame) / audioOutputRate;
+        samples.push_back(amplitude * std::sin(phase));
+        samples.push_back(amplitude * std::sin(phase + 0.3f));
+    }
+    return samples;
+}
+
+std::vector<float> level(size_t frames, float value) { return std::vector<float>(frames * 2, value); }
+
+std::vector<float> then(std::vector<float> first, const std::vector<float>& second)
+{
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+std::vector<float> limited(std::vector<float> samples)
+{
+    MasterLimiter limiter;
+    limitFrames(limiter, samples.data(), samples.size() / 2);
+    return samples;
+}
+
+TEST(MasterLimiterTest, MusicLevelPassesSampleForSampleAfterTheLookAhead)
+{
+    std::vector<float> music = tone(framesOf(1.0), 0.25f, 440);  // about -12 dBFS, the music's peak
+    std::vector<float> heard = limited(then(music, level(delayFrames, 0)));
+
+    EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + delayFrames * 2, [](float s) { return s == 0; }));
+    EXPECT_TRUE(std::equal(music.begin(), music.end(), heard.begin() + delayFrames * 2));
+}
+
+// Twelve voices at -3 dBFS in phase reach eight and a half times full scale.
+TEST(MasterLimiterTest, NoFrameComesOutAboveTheCeiling)
+{
+    std::vector<float> pileUp = then(tone(framesOf(0.5), 8.5f, 1047), tone(framesOf(0.5), 3.0f, 220));
+    std::vector<float> heard = limited(pileUp);
+
+    float peak = 0;
+    for (float sample : heard)
+        peak = std::max(peak, std::fabs(sample));
+    EXPECT_LE(peak, limiterCeiling * 1.0001f);
+    EXPECT_GT(peak, limiterCeiling * 0.99f) << "turned down further than it needed";
+}
+
+// After a burst the gain comes back smoothly over a few hundred milliseconds:
+// not at once, which would click, and never dipping again, which would pump.
+TEST(MasterLimiterTest, AfterABurstTheGainRisesSteadilyBackToOne)
+{
+    constexpr float quiet = 0.25f;
+    const size_t burstFrames = framesOf(0.2);
+    std::vector<float> heard = limited(then(level(burstFrames, 2.0f), level(framesOf(2.0), quiet)));
+
+    auto gainAt = [&](double secondsAfterBurst) {
+        return heard[(burstFrames + delayFrames + framesOf(secondsAfterBurst)) * 2] / quiet;
+    };
+    EXPECT_LT(gainAt(0.05), 0.9f);
+    EXPECT_GT(gainAt(1.5), std::pow(10.0f, -0.1f / 20));
+    for (size_t frame = burstFrames + delayFrames + 1; frame < heard.size() / 2; ++frame)
+        ASSERT_GE(heard[frame * 2], heard[(frame - 1) * 2]) << "frame " << frame;
+}
+
+}  // namespace
