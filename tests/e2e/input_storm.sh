@@ -66,6 +66,14 @@ for button in sorted(b for b in held if b != "shift"):
     counts["releases"] += 1
 if "shift" in held:
     lines.append("keyup shift")
+# The last word is a left press on open field after every right press: a
+# right press in toy mode clears the formations still gathering, so without
+# it whether any formation lives to collapse would depend on how many frames
+# the machine's load allowed between the presses.
+lines += [f"mousemove --window {window} 297 300", f"mousemove --window {window} 300 300",
+          "sleep 0.1", "mousedown 1", "mouseup 1"]
+counts["presses"] += 1
+counts["releases"] += 1
 print("\n".join(lines))
 print(" ".join(f"{k}={v}" for k, v in counts.items()), file=sys.stderr)
 PY
@@ -113,8 +121,11 @@ for mode in toy game; do
     storm_script "$game_window" "$button_x" >"$artifacts/$mode-storm.txt" 2>"$artifacts/$mode-counts.txt"
     echo "$mode storm: $(cat "$artifacts/$mode-counts.txt")"
     xdotool - <"$artifacts/$mode-storm.txt" || fail "xdotool could not send the $mode storm"
+    # A formation collapses only after its rocks have flown in, in world time,
+    # which a loaded machine's slow frames stretch.
+    wait_for_line "$artifacts/stdout.txt" '^forming a new mass' 10 ||
+        fail "the $mode storm's presses formed no mass: did its events reach the game?"
     formed=$(grep -c '^forming a new mass' "$artifacts/stdout.txt" || true)
-    [ "$formed" -gt 0 ] || fail "the $mode storm's presses formed no mass: did its events reach the game?"
     echo "$mode: the storm's left presses started $formed formations that collapsed"
     check_sound "$mode"
 
