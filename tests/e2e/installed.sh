@@ -6,11 +6,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_installed.sh"
-begin_run "$1" "$2" installed
-build=$(realpath "$3")
-work=$(mktemp -d)
-game_pid=""
-trap 'stop_game; rm -rf "$work"' EXIT
+begin_installed_run "$1" "$2" installed "$3"
 
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >"$artifacts/install-prefix.txt"
@@ -34,5 +30,4 @@ grep -qx "Exec=/usr/games/orbivane" "$staged/usr/share/applications/orbivane.des
 mkdir "$work/bin"
 ln -s "$staged/usr/games/orbivane" "$work/bin/orbivane"
 play_installed "$work/bin/orbivane" "$staged/usr/share/games/orbivane" "$artifacts/destdir"
-trap 'rm -rf "$work"' EXIT
 echo "installed: prefix and DESTDIR installations play from /, the launcher names its missing data"

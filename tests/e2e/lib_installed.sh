@@ -2,6 +2,17 @@
 # play-through of an installation from its launcher, and the launcher with
 # the data folder moved away. Sourced after lib.sh.
 
+# begin_installed_run GAME ARTIFACT_ROOT NAME BUILD_DIR: begin_run, and sets
+# build (absolute) and work, a scratch folder removed on exit, which also
+# stops a game left running.
+begin_installed_run() {
+    begin_run "$1" "$2" "$3"
+    build=$(realpath "$4")
+    work=$(mktemp -d)
+    game_pid=""
+    trap 'stop_game; rm -rf "$work"' EXIT
+}
+
 # A screenshot within this mean difference per channel (of 255) from a screen
 # image shows that image: the window draws it resampled, not pixel for pixel.
 same_screen_difference=12
@@ -39,6 +50,7 @@ play_installed() {
     wait_for_line "$dir/stdout.txt" '^forming a new mass at -20.0195, 45.0195 with mass of [0-9.]*$' 10 ||
         fail "no console line for the click: $(cat "$dir/stdout.txt")"
     quit_with_escape
+    game_pid=""   # ended and waited for: nothing for stop_game to stop
     [ "$game_status" -eq 0 ] || fail "Escape ended the installed game with status $game_status"
     echo "$launcher: installed title, toy mode, a mass formed, Escape"
 }

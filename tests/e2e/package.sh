@@ -5,11 +5,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_installed.sh"
-begin_run "$1" "$2" package
-build=$(realpath "$3")
-work=$(mktemp -d)
-game_pid=""
-trap 'stop_game; rm -rf "$work"' EXIT
+begin_installed_run "$1" "$2" package "$3"
 
 (cd "$build" && cpack -B "$work/pack") >"$artifacts/cpack.txt" || fail "cpack: $(cat "$artifacts/cpack.txt")"
 package=$(ls "$work"/pack/orbivane_*.deb)
