@@ -2,8 +2,10 @@
 """Draws every image Orbivane loads and writes them under images/.
 
 Usage: tools/make_images.py [OUTPUT_DIR]   writes the images (default: images/)
+                                           and the desktop icons (default:
+                                           dist/icons/hicolor/, else OUTPUT_DIR/icons/)
        tools/make_images.py --check        redraws them in memory and says
-                                           which committed images differ
+                                           which committed images and icons differ
 
 Everything is computed from fixed seeds, so two runs write byte-identical
 files. Needs Debian's python3-pil and python3-numpy, and for the lettering on
@@ -974,15 +976,161 @@ def check(folder):
     return 1 if stale or spilling else 0
 
 
+# ---------------------------------------------------------------- desktop icon
+
+ICON_SIZES = (48, 64, 128, 256)   # pixels: the hicolor sizes desktop menus ask for
+ICON_DRAWN = 256                  # drawn once at this size, reduced for the others
+ICON_MASS = (0.0, -4.0, 30.0)     # world x, y, size: the mass the stream bends round
+ICON_STREAM_START = (-45.0, 10.0)   # world point where the stream enters
+ICON_STREAM_LENGTH = 92.0         # world units of stream shown
+ICON_ORIGIN = (142.0, 108.0)      # icon pixel over world (0, 0)
+ICON_SCALE = 2.9                  # icon pixels per world unit
+ICON_TARGET_AT = 0.82             # how far along the stream the lit target sits
+ICON_MASS_DRAWN = 66              # icon pixels across the mass's rock
+ICON_TARGET_DRAWN = 64            # icon pixels across the target
+
+
+def icon_point(x, y):
+    return ICON_ORIGIN[0] + x * ICON_SCALE, ICON_ORIGIN[1] - y * ICON_SCALE
+
+
+def icon_stream():
+    path = stream_path([ICON_MASS], start=ICON_STREAM_START, length=ICON_STREAM_LENGTH)
+    return [icon_point(x, y) for x, y in path]
+
+
+def make_icon(sprites):
+    """The game in a round badge of deep space: a rust-red mass bends the
+    green stream into a lit target, as on the title screen."""
+    rng = np.random.default_rng(505)
+    s = SCREEN_SUPERSAMPLE
+    side = ICON_DRAWN * s
+    canvas = Canvas(icon_space(rng, side))
+    path = icon_stream()
+    draw_mass(canvas, sprites["rock4"], icon_point(*ICON_MASS[:2]), ICON_MASS_DRAWN)
+    draw_stream(canvas, path, rng, 7.0)
+    draw_lit_target(canvas, sprites["goal"], path[int(len(path) * ICON_TARGET_AT)], ICON_TARGET_DRAWN)
+    disc = Image.new("L", (side, side), 0)
+    ImageDraw.Draw(disc).ellipse([2 * s, 2 * s, side - 2 * s - 1, side - 2 * s - 1], fill=255)
+    icon = canvas.finish().convert("RGBA")
+    icon.putalpha(disc.reduce(s))
+    return icon
+
+
+def icon_space(rng, side):
+    """A square of deep space: a dark gradient, nebula and a few stars."""
+    rows = np.arange(side)[:, None] + 0.5
+    cols = np.arange(side)[None, :] + 0.5
+    gradient = np.clip(np.hypot(cols - 0.8 * side, rows - 0.2 * side) / side, 0, 1)[..., None]
+    rgb = np.array([0.02, 0.025, 0.07]) * gradient + np.array([0.07, 0.05, 0.14]) * (1 - gradient)
+    rgb = rgb + nebula(side, side, rng, 1.2)
+    for _ in range(60):
+        star(rgb, rng.uniform(0, side), rng.uniform(0, side), rng.uniform(0.8, 2.5), rng.uniform(0.3, 0.9), np.ones(3), False)
+    return np.clip(rgb, 0, 1)
+
+
+def icon_svg():
+    """The badge in vector form, for menus that scale icons: the same stream,
+    mass and target over a plain gradient of deep space."""
+    path = icon_stream()
+    stream = " ".join(f"{x:.1f},{y:.1f}" for x, y in path[::40] + path[-1:])
+    mx, my = icon_point(*ICON_MASS[:2])
+    tx, ty = path[int(len(path) * ICON_TARGET_AT)]
+    r = ICON_TARGET_DRAWN / 2
+    ticks = "".join(
+        f'<line x1="{tx + dx * 0.62 * r:.1f}" y1="{ty + dy * 0.62 * r:.1f}" '
+        f'x2="{tx + dx * 0.96 * r:.1f}" y2="{ty + dy * 0.96 * r:.1f}"/>'
+        for dx, dy in ((1, 0), (0, 1), (-1, 0), (0, -1)))
+    half = ICON_DRAWN / 2
+    return f"""<?xml version="1.0" encoding="UTF-8"?>
+<svg xmlns="http://www.w3.org/2000/svg" width="{ICON_DRAWN}" height="{ICON_DRAWN}" viewBox="0 0 {ICON_DRAWN} {ICON_DRAWN}">
+  <defs>
+    <radialGradient id="space" cx="0.8" cy="0.2" r="1">
+      <stop offset="0" stop-color="#2a1f4a"/>
+      <stop offset="0.6" stop-color="#0d1440"/>
+      <stop offset="1" stop-color="#050612"/>
+    </radialGradient>
+    <radialGradient id="rock" cx="0.35" cy="0.3" r="0.75">
+      <stop offset="0" stop-color="#d88a6a"/>
+      <stop offset="0.55" stop-color="#8a4634"/>
+      <stop offset="1" stop-color="#2a1410"/>
+    </radialGradient>
+    <radialGradient id="well">
+      <stop offset="0" stop-color="#5a3a9a" stop-opacity="0.8"/>
+      <stop offset="1" stop-color="#5a3a9a" stop-opacity="0"/>
+    </radialGradient>
+    <clipPath id="badge"><circle cx="{half}" cy="{half}" r="{half - 2}"/></clipPath>
+  </defs>
+  <g clip-path="url(#badge)">
+    <rect width="{ICON_DRAWN}" height="{ICON_DRAWN}" fill="url(#space)"/>
+    <circle cx="{mx:.1f}" cy="{my:.1f}" r="{ICON_MASS_DRAWN:.1f}" fill="url(#well)"/>
+    <circle cx="{mx:.1f}" cy="{my:.1f}" r="{ICON_MASS_DRAWN * 0.4:.1f}" fill="url(#rock)"/>
+    <g fill="none" stroke-linecap="round" stroke-linejoin="round">
+      <polyline points="{stream}" stroke="#1a9a2a" stroke-opacity="0.45" stroke-width="20"/>
+      <polyline points="{stream}" stroke="#66f266" stroke-width="6"/>
+    </g>
+    <circle cx="{tx:.1f}" cy="{ty:.1f}" r="{0.6 * r:.1f}" fill="#ffffff" fill-opacity="0.25"/>
+    <g fill="none" stroke="#ffffff" stroke-width="4">
+      <circle cx="{tx:.1f}" cy="{ty:.1f}" r="{0.84 * r:.1f}"/>
+      <circle cx="{tx:.1f}" cy="{ty:.1f}" r="{0.5 * r:.1f}"/>
+      {ticks}
+    </g>
+    <circle cx="{tx:.1f}" cy="{ty:.1f}" r="{0.12 * r:.1f}" fill="#ffffff"/>
+  </g>
+</svg>
+"""
+
+def make_icons(sprites):
+    icon = make_icon(sprites)
+    return {size: icon if size == ICON_DRAWN else icon.resize((size, size), Image.LANCZOS) for size in ICON_SIZES}
+
+
+
+def icon_files(sprites):
+    """Every desktop icon by its path under the hicolor theme folder."""
+    files = {Path(f"{size}x{size}/apps/orbivane.png"): icon for size, icon in make_icons(sprites).items()}
+    files[Path("scalable/apps/orbivane.svg")] = icon_svg()
+    return files
+
+
+def write_icons(sprites, folder):
+    for path, icon in icon_files(sprites).items():
+        (folder / path).parent.mkdir(parents=True, exist_ok=True)
+        if isinstance(icon, str):
+            (folder / path).write_text(icon)
+        else:
+            icon.save(folder / path, optimize=False, compress_level=9)
+
+
+def check_icons(sprites, folder):
+    """0 when every committed icon is exactly what is drawn now."""
+    stale = []
+    for path, icon in icon_files(sprites).items():
+        committed = folder / path
+        if isinstance(icon, str):
+            same = committed.exists() and committed.read_text() == icon
+        else:
+            same = committed.exists() and Image.open(committed).tobytes() == icon.tobytes()
+        if not same:
+            stale.append(committed)
+    for path in stale:
+        print(f"{path} differs from what tools/make_images.py draws")
+    return 1 if stale else 0
+
+
 def main():
-    images_folder = Path(__file__).resolve().parent.parent / "images"
+    root = Path(__file__).resolve().parent.parent
+    images_folder = root / "images"
+    icons_folder = root / "dist" / "icons" / "hicolor"
     if sys.argv[1:] == ["--check"]:
-        sys.exit(check(images_folder))
+        stale_images = check(images_folder)
+        sys.exit(stale_images | check_icons(make_sprites(), icons_folder))
     out = Path(sys.argv[1]) if len(sys.argv) > 1 else images_folder
     out.mkdir(parents=True, exist_ok=True)
-    for name, image in draw_all().items():
+    images = draw_all()
+    for name, image in images.items():
         image.save(out / f"{name}.png", optimize=False, compress_level=6)
-
+    write_icons(images, out / "icons" if len(sys.argv) > 1 else icons_folder)
 
 if __name__ == "__main__":
     main()
