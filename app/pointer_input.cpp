@@ -10,10 +10,19 @@ namespace {
 
 constexpr unsigned char escapeKey = 27;
 
+// Each Shift key on its own, so releasing one while the other is held keeps
+// Shift held. A Shift that the button events report but no key event has
+// shown (held since before the window had the focus) counts until a Shift
+// key is released or a button event reports it gone.
 struct ModifierKeys {
-    bool shift = false;
+    bool leftShift = false;
+    bool rightShift = false;
+    bool untrackedShift = false;
     bool ctrl = false;
     bool alt = false;
+    bool super = false;
+
+    bool shift() const { return leftShift || rightShift || untrackedShift; }
 };
 ModifierKeys heldModifiers;
 
@@ -98,7 +107,8 @@ void pointerDragged(int x, int y)
 {
     auto& pointer = PointerState::instance();
     pointer.mapFromWindow(x, y);
-    shiftHeld = heldModifiers.shift && !heldModifiers.ctrl && !heldModifiers.alt;
+    shiftHeld = heldModifiers.shift() && !heldModifiers.ctrl && !heldModifiers.alt &&
+                !heldModifiers.super;
     playPointerMoved(pointer.worldX, pointer.worldY);
 }
 
@@ -117,17 +127,27 @@ void keyPressed(unsigned char key)
 
 void modifiersReported(int glutModifiers)
 {
-    heldModifiers.shift = (glutModifiers & GLUT_ACTIVE_SHIFT) != 0;
+    bool shift = (glutModifiers & GLUT_ACTIVE_SHIFT) != 0;
+    if (!shift)
+        heldModifiers.leftShift = heldModifiers.rightShift = false;
+    heldModifiers.untrackedShift = shift && !heldModifiers.leftShift && !heldModifiers.rightShift;
     heldModifiers.ctrl = (glutModifiers & GLUT_ACTIVE_CTRL) != 0;
     heldModifiers.alt = (glutModifiers & GLUT_ACTIVE_ALT) != 0;
+    // This toolkit reports Super in no button event, so only its key events
+    // clear it.
+    heldModifiers.super = heldModifiers.super || (glutModifiers & GLUT_ACTIVE_SUPER) != 0;
 }
 
 void specialKeyChanged(int specialKey, bool down)
 {
     switch (specialKey) {
     case GLUT_KEY_SHIFT_L:
+        heldModifiers.leftShift = down;
+        heldModifiers.untrackedShift = false;
+        break;
     case GLUT_KEY_SHIFT_R:
-        heldModifiers.shift = down;
+        heldModifiers.rightShift = down;
+        heldModifiers.untrackedShift = false;
         break;
     case GLUT_KEY_CTRL_L:
     case GLUT_KEY_CTRL_R:
@@ -136,6 +156,10 @@ void specialKeyChanged(int specialKey, bool down)
     case GLUT_KEY_ALT_L:
     case GLUT_KEY_ALT_R:
         heldModifiers.alt = down;
+        break;
+    case GLUT_KEY_SUPER_L:
+    case GLUT_KEY_SUPER_R:
+        heldModifiers.super = down;
         break;
     default:
         break;

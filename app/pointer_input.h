@@ -36,8 +36,8 @@ void pointerHovered(int x, int y);
 void keyPressed(unsigned char key);
 
 // The toolkit reports modifiers only inside button and key callbacks, not
-// during a drag, so the state of Shift, Ctrl and Alt is kept from what it
-// does report: each button event's modifiers and the modifier keys' own
+// during a drag, so the state of Shift, Ctrl, Alt and Super is kept from what
+// it does report: each button event's modifiers and the modifier keys' own
 // special-key presses and releases.
 void modifiersReported(int glutModifiers);
 void specialKeyChanged(int specialKey, bool down);

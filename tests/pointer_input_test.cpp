@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include <memory>
+#include <vector>
 
 #include "app/camera.h"
 #include "app/glut_glue.h"
@@ -207,6 +208,59 @@ TEST_F(MenuFlow, NothingLeadsBackToTheMenus)
             GameState expected = (state == GameOver && button == GLUT_RIGHT_BUTTON) ? Game : state;
             EXPECT_EQ(gameState, expected) << "state " << state << " button " << button;
         }
+    }
+}
+
+struct ModifierStep {
+    enum Kind { KeyDown, KeyUp, Button } kind;
+    int key;  // a special key, or the button event's modifiers
+};
+
+struct ModifierCase {
+    const char* name;
+    std::vector<ModifierStep> steps;
+    bool expected;
+};
+
+// Sequences xdotool cannot send (its release of one Shift releases both),
+// fed through the glue's own callbacks as the toolkit would call them.
+TEST_F(MenuFlow, EachShiftKeyIsHeldOnItsOwn)
+{
+    using S = ModifierStep;
+    const ModifierCase cases[] = {
+        {"both held, right released",
+         {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyDown, GLUT_KEY_SHIFT_R},
+          {S::Button, GLUT_ACTIVE_SHIFT}, {S::KeyUp, GLUT_KEY_SHIFT_R}},
+         true},
+        {"both held, left released",
+         {{S::KeyDown, GLUT_KEY_SHIFT_R}, {S::Button, GLUT_ACTIVE_SHIFT},
+          {S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyUp, GLUT_KEY_SHIFT_L}},
+         true},
+        {"both released", {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyDown, GLUT_KEY_SHIFT_R},
+                           {S::KeyUp, GLUT_KEY_SHIFT_L}, {S::KeyUp, GLUT_KEY_SHIFT_R}},
+         false},
+        {"held since before the focus", {{S::Button, GLUT_ACTIVE_SHIFT}}, true},
+        {"held since before the focus, then released",
+         {{S::Button, GLUT_ACTIVE_SHIFT}, {S::KeyUp, GLUT_KEY_SHIFT_L}}, false},
+        {"released outside the window", {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::Button, 0}}, false},
+        {"with super", {{S::KeyDown, GLUT_KEY_SUPER_R}, {S::Button, GLUT_ACTIVE_SHIFT}}, false},
+        {"super released", {{S::KeyDown, GLUT_KEY_SUPER_L}, {S::KeyUp, GLUT_KEY_SUPER_L},
+                            {S::Button, GLUT_ACTIVE_SHIFT}},
+         true},
+    };
+    gameState = Choice;
+    for (const auto& c : cases) {
+        modifiersReported(0);
+        for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R})
+            specialKeyChanged(key, false);
+        for (const auto& step : c.steps) {
+            if (step.kind == S::Button)
+                modifiersReported(step.key);
+            else
+                specialKeyChanged(step.key, step.kind == S::KeyDown);
+        }
+        motionCallback(600, 100);
+        EXPECT_EQ(shiftHeld, c.expected) << c.name;
     }
 }
 

@@ -13,6 +13,9 @@
 
 namespace {
 
+const char* const releaseEverything =
+    "keyup Shift_L keyup Shift_R keyup ctrl keyup alt keyup super mouseup 1";
+
 std::string commandOutput(const std::string& command)
 {
     std::string output;
@@ -87,13 +90,15 @@ TEST_F(ShiftDuringDrag, FollowsTheModifierKeysHeldAtEachMove)
         {"shift with ctrl", {"keydown ctrl", "keydown shift", "mousedown 1"}, false},
         {"ctrl added mid-drag", {"keydown shift", "mousedown 1", "keydown ctrl"}, false},
         {"shift with alt", {"mousedown 1", "keydown alt", "keydown shift"}, false},
+        {"shift with super", {"keydown super", "keydown shift", "mousedown 1"}, false},
+        {"super added mid-drag", {"keydown shift", "mousedown 1", "keydown super"}, false},
     };
     for (const auto& scenario : scenarios) {
         for (const char* action : scenario.before)
             xdo(action);
         drag();
         EXPECT_EQ(shiftHeld, scenario.expected) << scenario.name;
-        xdo("keyup shift keyup ctrl keyup alt mouseup 1");
+        xdo(releaseEverything);
     }
 }
 
