@@ -21,19 +21,29 @@ no_sanitizer_report() {
     ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 3000 "$1/stderr.txt")"; return 1; }
 }
 
-# start_game BINARY ARTIFACT_DIR: sets game_pid and game_window.
+# start_game BINARY ARTIFACT_DIR: sets game_pid and game_window. A game the
+# busy X server refused at connection is started again, a few times at most;
+# any other early exit fails the run.
 start_game() {
-    "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
-    game_pid=$!
-    game_window=""
-    for _ in $(seq 100); do
-        game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
-        [ -n "$game_window" ] && break
-        kill -0 "$game_pid" 2>/dev/null || fail "the game exited during start-up: $(cat "$2/stderr.txt")"
-        sleep 0.1
+    local attempt
+    for attempt in 1 2 3; do
+        "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
+        game_pid=$!
+        game_window=""
+        for _ in $(seq 100); do
+            game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+            [ -n "$game_window" ] && break
+            kill -0 "$game_pid" 2>/dev/null || break
+            sleep 0.1
+        done
+        [ -n "$game_window" ] && { sleep 1; return 0; }
+        kill -0 "$game_pid" 2>/dev/null && fail "no window titled Orbivane appeared"
+        wait "$game_pid" 2>/dev/null || true
+        grep -q 'failed to open display' "$2/stderr.txt" ||
+            fail "the game exited during start-up: $(cat "$2/stderr.txt")"
+        sleep 0.5
     done
-    [ -n "$game_window" ] || fail "no window titled Orbivane appeared"
-    sleep 1
+    fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
 }
 
 # quit_with_escape: presses Escape in the game's window, with the pointer on
