@@ -31,8 +31,7 @@ wmctrl -i -r "$game_window" -b add,maximized_vert,maximized_horz
 sleep 1
 wmctrl -i -r "$game_window" -b remove,maximized_vert,maximized_horz
 # The title bar is just above the window's top edge.
-top=$(xwininfo -id "$game_window" | sed -n 's/.*Absolute upper-left Y: *//p')
-left=$(xwininfo -id "$game_window" | sed -n 's/.*Absolute upper-left X: *//p')
+read -r left top _ <<<"$(window_on_screen)"
 xdotool mousemove "$((left + 300))" "$((top - 8))" click --repeat 2 --delay 80 1
 sleep 1
 # openbox resizes a window dragged with Alt and the right button.
@@ -63,9 +62,7 @@ start_desktop_program openbox-laptop openbox
 wait_for_window_manager
 start_game "$game" "$artifacts"
 frame_top=$(xprop -id "$game_window" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -d, -f3)
-read -r left top width height <<<"$(xwininfo -id "$game_window" | sed -n \
-    -e 's/.*Absolute upper-left X: *//p' -e 's/.*Absolute upper-left Y: *//p' \
-    -e 's/^ *Width: *//p' -e 's/^ *Height: *//p' | tr '\n' ' ')"
+read -r left top width height <<<"$(window_on_screen)"
 [ "$((top - frame_top))" -ge 0 ] && [ "$((top + height))" -le 768 ] && [ "$((left + width))" -le 1366 ] ||
     fail "on the laptop screen the window is ${width}x$height at $left,$top under a $frame_top px title bar"
 play_in_given_window openbox-laptop "$toy_button_picture" images/toyinstructions.png

@@ -238,6 +238,14 @@ stop_desktop() {
     desktop_pids=("${desktop_pids[@]:0:first}")
 }
 
+# window_on_screen: "left top width height" of the game's window, in screen
+# pixels (xdotool's position counts a window manager's frame twice).
+window_on_screen() {
+    xwininfo -id "$game_window" | sed -n -e 's/.*Absolute upper-left X: *//p' \
+        -e 's/.*Absolute upper-left Y: *//p' -e 's/^ *Width: *//p' -e 's/^ *Height: *//p' |
+        tr '\n' ' '
+}
+
 # wait_for_window_size WxH: until the game's window has that size (up to
 # 5 s), and then a few frames more, for the game to draw at that size.
 wait_for_window_size() {

@@ -10,8 +10,7 @@ trap stop_desktop EXIT
 start_display 1366x768
 start_game "$game" "$artifacts"
 wait_for_window_size 1024x768
-left=$(xwininfo -id "$game_window" | sed -n 's/.*Absolute upper-left X: *//p')
-top=$(xwininfo -id "$game_window" | sed -n 's/.*Absolute upper-left Y: *//p')
+read -r left top _ <<<"$(window_on_screen)"
 [ "$left,$top" = "100,0" ] || fail "the window is at $left,$top, not 100,0"
 play_in_given_window small-screen "$game_button_picture" images/gameinstructions.png
 quit_with_escape
