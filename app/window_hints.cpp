@@ -16,6 +16,8 @@ namespace {
 // event loops; one that never answers costs the start-up this much.
 constexpr auto frameExtentsWait = std::chrono::milliseconds(200);
 constexpr auto frameExtentsPoll = std::chrono::milliseconds(5);
+// Window managers list a few hundred atoms at most.
+constexpr long supportedAtomsRead = 4096;
 
 // The first `count` 32-bit values of a CARDINAL or WINDOW property; false
 // when the property is missing or shorter.
@@ -38,11 +40,27 @@ bool readProperty(Display* display, Window window, const char* name, Atom type, 
     return complete;
 }
 
-bool windowManagerRuns(Display* display)
+// Whether a running window manager lists the atom among what it supports.
+bool windowManagerSupports(Display* display, const char* name)
 {
-    long checkWindow = 0;
-    return readProperty(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
-                        XA_WINDOW, &checkWindow, 1);
+    Atom wanted = XInternAtom(display, name, False);
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(display, DefaultRootWindow(display),
+                                    XInternAtom(display, "_NET_SUPPORTED", False), 0,
+                                    supportedAtomsRead, False, XA_ATOM, &actualType, &format,
+                                    &items, &remaining, &data);
+    bool listed = false;
+    if (status == Success && actualType == XA_ATOM && format == 32) {
+        auto* atoms = reinterpret_cast<Atom*>(data);
+        listed = std::find(atoms, atoms + items, wanted) != atoms + items;
+    }
+    if (data != nullptr)
+        XFree(data);
+    return listed;
 }
 
 // The window manager's work area (the screen less its panels), else the screen.
@@ -116,9 +134,14 @@ void placeWindowOnDesktop(int preferredX, int preferredY)
     GLXDrawable window = glXGetCurrentDrawable();
     if (display == nullptr || window == 0)
         return;
+    // Without a window manager, or one that cannot tell its frame (i3, for
+    // one), the window is placed as if it had none. The frame is asked for
+    // while the window is still managed: openbox writes a frame of zeros
+    // when it lets a withdrawn window go, and a read that comes before its
+    // answer to the request would take that for the answer.
+    bool answers = windowManagerSupports(display, "_NET_REQUEST_FRAME_EXTENTS");
+    FrameExtents frame = answers ? frameExtents(display, window) : FrameExtents{0, 0, 0, 0};
     XWithdrawWindow(display, window, DefaultScreen(display));
-    bool managed = windowManagerRuns(display);
-    FrameExtents frame = managed ? frameExtents(display, window) : FrameExtents{0, 0, 0, 0};
     ScreenArea place = placeOnDesktop(preferredX, preferredY, usableArea(display), frame);
     fixSizeHints(display, window, place.width, place.height);
     // A window manager places the frame's corner where the window is asked to go.
