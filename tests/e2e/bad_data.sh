@@ -7,7 +7,8 @@
 # report; a missing background is drawn as an untextured (white) square. With
 # a bad font it must stop with the font error and status 1. Two games run at
 # a time, each on its own virtual display.
-# Usage: bad_data.sh GAME ARTIFACT_DIR [PATTERN]   (only the cases "file:variant" matching PATTERN)
+# Usage: bad_data.sh GAME ARTIFACT_DIR [BUILD_DIR [PATTERN]]   (only the cases
+# "file:variant" matching PATTERN; the build folder is not used here)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" bad_data
@@ -60,15 +61,23 @@ print(round(sum(1 for r, g, b in pixels if min(r, g, b) > 230) / len(pixels), 3)
 PY
 }
 
-# As start_game, without its second of grace: once the window is mapped,
-# what is sent before the game has loaded waits in its event queue.
+# As start_game, without its second of grace: once the window is mapped in
+# its place, what is sent before the game has loaded waits in its event
+# queue. The toolkit maps the window once as it creates it, and the game
+# then withdraws it and maps it again where it belongs, with its size fixed
+# in its hints; input sent before that second map would miss the window.
 start_game_quickly() {
     "$game" >"$1/stdout.txt" 2>"$1/stderr.txt" &
     game_pid=$!
     game_window=""
     for _ in $(seq 100); do
-        game_window=$(xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
-        [ -n "$game_window" ] && return
+        game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+        # The hints first: they are set while the window is withdrawn, so a
+        # window seen mapped after them is mapped in its place.
+        [ -n "$game_window" ] && xprop -id "$game_window" WM_NORMAL_HINTS 2>/dev/null |
+            grep -q 'minimum size' &&
+            xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | grep -qx "$game_window" &&
+            return
         kill -0 "$game_pid" 2>/dev/null || fail "the game exited during start-up: $(cat "$1/stderr.txt")"
         sleep 0.1
     done
@@ -171,11 +180,12 @@ for name in images/*.png audio/*.wav audio/*.mp3 fonts/*.TTF; do
     for variant in missing truncated random; do cases+=("$name:$variant"); done
 done
 cases+=("images/background.png:huge" "images/rock3.png:huge" "images/particle.png:hugeAtTheLimit")
-if [ -n "${3:-}" ]; then
+if [ -n "${4:-}" ]; then
     selected=()
-    for item in "${cases[@]}"; do [[ $item =~ $3 ]] && selected+=("$item"); done
+    for item in "${cases[@]}"; do [[ $item =~ $4 ]] && selected+=("$item"); done
     cases=("${selected[@]}")
 fi
+[ "${#cases[@]}" -gt 0 ] || fail "no case matches '${4:-}'"
 
 display_number=120
 while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
