@@ -243,6 +243,22 @@ PY
 }
 formed() { grep -c '^forming a new mass at' "$artifacts/stdout.txt" || true; }
 
+# carry_all: carries the mass at each birth listed on input ("x y size") to the sink.
+carry_all() {
+    local x y size
+    while read -r x y size; do
+        carry "$x" "$y" "$sink_x" "$sink_y"
+        sleep 0.05
+    done
+    xdotool mousemove --window "$game_window" 600 700
+}
+# left_behind SHOT: of the births listed on input, those that may still hold a mass.
+left_behind() {
+    awk -v x0="$sink_x" -v y0="$sink_y" '($1 - x0) ^ 2 + ($2 - y0) ^ 2 >= 15100' >"$artifacts/births.txt"
+    awk '$3 < 5' "$artifacts/births.txt"
+    awk '$3 >= 5' "$artifacts/births.txt" | rock_coloured "$1"
+}
+
 # play_to_game_over: from the title of a game just started, into game mode,
 # every rock gathered into masses and every mass carried to the sink until
 # the banner shows; sets started (SECONDS at the start of the game).
@@ -284,20 +300,6 @@ play_to_game_over() {
     # finds no free rock. Births within 12 units (123 pixels) of the sink are left
     # to it after the first round: they lie inside its reach, and a press there
     # could grab one of the sink's own masses.
-    carry_all() {
-        local x y size
-        while read -r x y size; do
-            carry "$x" "$y" "$sink_x" "$sink_y"
-            sleep 0.05
-        done
-        xdotool mousemove --window "$game_window" 600 700
-    }
-    # left_behind SHOT: of the births listed on input, those that may still hold a mass.
-    left_behind() {
-        awk -v x0="$sink_x" -v y0="$sink_y" '($1 - x0) ^ 2 + ($2 - y0) ^ 2 >= 15100' >"$artifacts/births.txt"
-        awk '$3 < 5' "$artifacts/births.txt"
-        awk '$3 >= 5' "$artifacts/births.txt" | rock_coloured "$1"
-    }
     formation_pixels "$artifacts/stdout.txt" "$sink_x" "$sink_y" | carry_all
     sleep 1
     screenshot "$artifacts/3-sink.png"
