@@ -81,13 +81,15 @@ void FrameClock::initialise()
     running = true;
 }
 
-void FrameClock::sample()
+void FrameClock::sample() { sample(glutGet(GLUT_ELAPSED_TIME)); }
+
+void FrameClock::sample(int32_t elapsedMs)
 {
-    nowMs = glutGet(GLUT_ELAPSED_TIME);
+    nowMs = elapsedMs;
     // Unsigned on purpose: a clock that goes backwards gives a huge step,
     // which the clamp below cuts like any stall.
-    uint32_t elapsedMs = static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(lastMs);
-    step = elapsedMs * secondsPerMillisecond;
+    uint32_t sinceLastMs = static_cast<uint32_t>(nowMs) - static_cast<uint32_t>(lastMs);
+    step = sinceLastMs * secondsPerMillisecond;
     if (step > maxFrameStep) {
         step = maxFrameStep;
         clearBuffers();

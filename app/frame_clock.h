@@ -16,6 +16,8 @@ struct FrameClock {
 
     void initialise();
     void sample();
+    // The same with the toolkit's elapsed time, in milliseconds, given.
+    void sample(int32_t elapsedMs);
     void tick();
     void display();
 };

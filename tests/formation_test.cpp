@@ -180,10 +180,10 @@ TEST_F(Formations, BecomeAMassInTheFirstUpdateThatBeginsWithTheCollapseDone)
 
 TEST_F(Formations, CollapsesEndingTogetherAddTheirMassesInListOrder)
 {
-    placeRocks({});
+    placeRocks({{10, 35}});  // keeps the one at x = 10 gathering
     const float xs[] = {-30, -10, 10, 30};
     for (float x : xs)
-        rockField->startFormation(x, 30);  // none gathers a rock
+        rockField->startFormation(x, 30);
     rockField->formations[0]->collapseTimer = 1.5f;
     rockField->formations[1]->collapseTimer = 1.6f;
     rockField->formations[3]->collapseTimer = 1.5f;
@@ -197,15 +197,61 @@ TEST_F(Formations, CollapsesEndingTogetherAddTheirMassesInListOrder)
     EXPECT_TRUE(rockField->formations[0]->gathering());
 }
 
-TEST_F(Formations, AFormationWithNoRocksGathersForever)
+TEST_F(Formations, AGatheringFormationNoRockBelongsToIsLetGoInTheNextUpdate)
 {
-    placeRocks({{30, 30}});
-    rockField->startFormation(0, 30);
-    for (int i = 0; i < 100; ++i)
-        rockField->update(0.12f);
-    ASSERT_EQ(rockField->formations.size(), 1u);
-    EXPECT_TRUE(rockField->formations[0]->gathering());
-    EXPECT_TRUE(particleField->masses.empty());
+    struct Case {
+        const char* name;
+        Vec2 point;
+        std::vector<Vec2> rocks;
+        int swallowed;  // of its rocks, before the update
+        bool kept;
+    };
+    const std::vector<Vec2> three = {{5, 30}, {-5, 30}, {0, 35}};
+    const Case cases[] = {
+        {"no free rock within reach", {0, 30}, {{30, 30}}, 0, false},
+        {"every rock swallowed", {0, 30}, three, 3, false},
+        {"one rock left", {0, 30}, three, 2, true},
+        {"its point off the field, its rocks still", {55, 30}, {{49, 30}}, 0, true},
+    };
+    for (const Case& c : cases) {
+        resetPlayfield(handFilledSpriteBank(), Game);
+        placeRocks(c.rocks);
+        rockField->startFormation(c.point.x, c.point.y);
+        for (int i = 0; i < c.swallowed; ++i)
+            rockField->removeRock(0);
+        rockField->update(0.016f);
+        EXPECT_EQ(rockField->formations.size(), c.kept ? 1u : 0u) << c.name;
+        for (const auto& f : rockField->formations)
+            EXPECT_TRUE(f->gathering()) << c.name;
+    }
+}
+
+// Each empty press still draws its formation's sprite, so the random sequence
+// after them is that of a run that takes the same draws and keeps nothing.
+TEST_F(Formations, EmptyPressesLeaveNoRecordButTakeTheirRandomDraws)
+{
+    constexpr int presses = 1000;
+    auto afterThePresses = [](bool pressing) {
+        resetPlayfield(handFilledSpriteBank(), Toy);
+        placeRocks({{30, 30}});
+        for (int i = 0; i < presses; ++i) {
+            if (pressing) {
+                rockField->startFormation(0, 30);
+                rockField->update(0.016f);
+                EXPECT_TRUE(rockField->formations.empty()) << "press " << i;
+            } else {
+                randomIntInRange(spriteBank->rock1, spriteBank->rock5 + 1);
+            }
+        }
+        rockField->startFormation(30, 30);
+        std::vector<int32_t> draws = {rockField->formations.back()->sprite};
+        for (int i = 0; i < 8; ++i)
+            draws.push_back(randomBelow(1000000));
+        return draws;
+    };
+    std::vector<int32_t> drawsTaken = afterThePresses(false);
+    EXPECT_EQ(afterThePresses(true), drawsTaken);
+    EXPECT_EQ(rockField->rocks[0].formation, rockField->formations.back());
 }
 
 TEST_F(Formations, ACollapseEndingDuringADragMovesTheHeldMassToItsPoint)

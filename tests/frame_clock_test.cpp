@@ -3,12 +3,20 @@
 #include <GL/freeglut.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <thread>
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "resources/audio_output.h"
+#include "resources/bitmap_font.h"
+#include "resources/screen_images.h"
+#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "tests/audio_capture.h"
 #include "tests/gl_fixture.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -75,6 +83,75 @@ TEST_F(FrameFlow, ClampedStepClearsTheBuffers)
     auto pixel = readPixels(512, 384, 1, 1);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[2], 255);
+}
+
+TEST_F(FrameFlow, AStepOfExactly120MsStandsAndALongerOneIsCutAndClears)
+{
+    struct Case {
+        int32_t elapsedMs;  // since the previous sample
+        double step;
+        bool clears;
+    };
+    const Case cases[] = {
+        {0, 0.0, false},
+        {120, 0.12, false},
+        {121, 0.12, true},
+        {-1, 0.12, true},  // the clock went back: a huge unsigned step
+    };
+    auto& clock = FrameClock::instance();
+    for (const auto& c : cases) {
+        clock.lastMs = 5000;
+        markBuffers();
+        clock.sample(5000 + c.elapsedMs);
+        EXPECT_EQ(clock.step, c.step) << c.elapsedMs << " ms";
+        EXPECT_NE(marksKept(), c.clears) << c.elapsedMs << " ms";
+        EXPECT_EQ(clock.nowMs, 5000 + c.elapsedMs);
+        EXPECT_EQ(clock.lastMs, clock.nowMs);
+    }
+}
+
+// Each frame is read from the window, where its swap put it; the depth
+// buffer is one for both.
+TEST_F(FrameFlow, OnlyGameOverFramesOfThePlayStatesClearTheBuffers)
+{
+    struct Case {
+        GameState state;
+        bool clears;
+    };
+    const Case cases[] = {{Game, false}, {Toy, false}, {GameOver, true}};
+    auto& clock = FrameClock::instance();
+    setFixedGlState();  // the depth test on
+    for (const auto& c : cases) {
+        gameState = c.state;
+        for (int frame = 0; frame < 3; ++frame) {
+            markBuffers();
+            clock.lastMs = glutGet(GLUT_ELAPSED_TIME);  // an ordinary step, never cut
+            clock.display();
+            EXPECT_NE(shownMarksKept(), c.clears) << "state " << c.state << ", frame " << frame;
+        }
+    }
+}
+
+// The game over test reads the rock count before the rocks phase of the same
+// frame removes the rock that arrives.
+TEST_F(FrameFlow, TheParticleTickRunsBeforeTheRockTick)
+{
+    gameState = Game;
+    rockField->rocks.clear();
+    rockField->rocks.push_back(Rock{-40, 10.8f, 0, spriteBank->rock1, nullptr});  // 40 / 0.8 x 0.016: onto the point in one step
+    for (int i = 0; i < 20; ++i)
+        rockField->rocks.push_back(Rock{40, 70, 0, spriteBank->rock1, nullptr});
+    rockField->startFormation(-40, 10);
+    ASSERT_EQ(rockField->formations[0]->pendingRocks, 1);
+    auto& clock = FrameClock::instance();
+    clock.step = 0.016;
+    testing::internal::CaptureStdout();
+    clock.tick();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(rockField->rockCount(), 20);
+    EXPECT_EQ(gameState, Game) << "the particle tick saw the count after the rocks moved";
+    clock.tick();
+    EXPECT_EQ(gameState, GameOver);
 }
 
 TEST_F(FrameFlow, MenusNeverAdvanceTheWorld)
@@ -185,6 +262,86 @@ TEST_F(FrameFlow, TheBarsBesideAFittedPictureAreBlackAndThePictureIsLeftAlone)
     EXPECT_EQ(clearColour[0], 1.0f) << "the picture's clear colour is restored";
     EXPECT_FALSE(glEnabled(GL_SCISSOR_TEST));
     camera.reshape(windowWidth, windowHeight);
+}
+
+}  // namespace
+
+namespace {
+
+// The initialisation as the entry runs it: with the game's files, from a
+// working directory of the test's own, on SDL's dummy audio output.
+class Initialisation : public GlTest {
+protected:
+    audiotest::TempDir dir;
+    std::filesystem::path oldDirectory = std::filesystem::current_path();
+
+    void SetUp() override
+    {
+        GlTest::SetUp();
+        needsSeed = false;
+        std::srand(5);
+        spriteBank.reset();
+        particleField.reset();
+        rockField.reset();
+        gameState = GameOver;  // anything but the state the initialisation leaves
+        FrameClock::release();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const char* folder : {"images", "audio"})
+            std::filesystem::create_directory_symlink(sourcePath(folder), dir.path / folder);
+        std::filesystem::current_path(dir.path);
+    }
+    void TearDown() override
+    {
+        std::filesystem::current_path(oldDirectory);
+        closeAudioOutput();
+        SoundBank::instance() = SoundBank{};
+        unsetenv("SDL_AUDIODRIVER");
+        particleField.reset();
+        rockField.reset();
+        FrameClock::release();
+    }
+};
+
+// Without its font the initialisation stops at the font, which shows what
+// comes before it (the screens and the sounds) and what after; with the font
+// the display lists show the screens, the font and the sprites made in that
+// order, and the rocks made from the sprite bank's rock images.
+TEST_F(Initialisation, CreatesEverythingInOrderAndEndsOnTheTitleRunning)
+{
+    auto& clock = FrameClock::instance();
+    EXPECT_THROW(clock.initialise(), std::runtime_error);
+    const auto& screens = ScreenImages::instance();
+    const auto& sounds = SoundBank::instance();
+    for (int32_t list : {screens.backgroundList, screens.titleList, screens.toyInstructionsList,
+                         screens.gameInstructionsList, screens.choiceList})
+        EXPECT_GE(list, 0);
+    for (int32_t effect = Implosion; effect <= Plink; ++effect)
+        EXPECT_NE(sounds.samples[static_cast<size_t>(effect)], 0u) << "effect " << effect;
+    EXPECT_EQ(spriteBank, nullptr);
+    EXPECT_EQ(particleField, nullptr);
+    EXPECT_EQ(rockField, nullptr);
+    EXPECT_EQ(sounds.music, 0u);
+    EXPECT_EQ(gameState, GameOver);
+    EXPECT_FALSE(clock.running);
+
+    std::filesystem::create_directory_symlink(sourcePath("fonts"), dir.path / "fonts");
+    clock.initialise();
+    const auto& font = BitmapFont::instance();
+    EXPECT_GT(static_cast<int64_t>(font.listBase), screens.choiceList);
+    ASSERT_NE(spriteBank, nullptr);
+    EXPECT_GT(static_cast<int64_t>(spriteBank->red), int64_t{font.listBase} + glyphCount - 1);
+    ASSERT_NE(rockField, nullptr);
+    ASSERT_EQ(rockField->rockCount(), 500);
+    for (const Rock& rock : rockField->rocks)
+        EXPECT_TRUE(spriteBank->rock1 <= rock.sprite && rock.sprite <= spriteBank->rock5);
+    EXPECT_TRUE(rockField->formations.empty());
+    ASSERT_NE(particleField, nullptr);
+    EXPECT_TRUE(particleField->positions.empty()) << "the world stepped";
+    EXPECT_EQ(particleField->emissionTimer, 0.0f) << "the world stepped";
+    EXPECT_TRUE(particleField->targets.empty());
+    EXPECT_NE(sounds.music, 0u);
+    EXPECT_EQ(gameState, Title);
+    EXPECT_TRUE(clock.running);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/gl_fixture.h"
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <chrono>
 #include <thread>
@@ -87,6 +89,53 @@ std::vector<unsigned char> readPixels(int x, int y, int width, int height)
     glReadBuffer(GL_BACK);
     glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+void markBuffers()
+{
+    glClearColor(0, 0, 1, 1);
+    glClearDepth(0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(1, 1, 1, 1);
+    glClearDepth(1);
+}
+
+namespace {
+
+bool centreMarksKept(bool colourKept)
+{
+    GLfloat depth = -1;
+    glReadPixels(windowWidth / 2, windowHeight / 2, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    bool depthKept = depth == 0.0f;
+    EXPECT_EQ(colourKept, depthKept) << "only one of the buffers was cleared";
+    return colourKept;
+}
+
+}  // namespace
+
+bool marksKept()
+{
+    GLubyte colour[4] = {};
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(windowWidth / 2, windowHeight / 2, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, colour);
+    return centreMarksKept(colour[0] == 0 && colour[1] == 0 && colour[2] == 255);
+}
+
+bool shownMarksKept()
+{
+    Display* display = glXGetCurrentDisplay();
+    XSync(display, False);
+    // The window counts rows from the top, GL from the bottom.
+    XImage* image = XGetImage(display, glXGetCurrentDrawable(), windowWidth / 2,
+                              windowHeight - 1 - windowHeight / 2, 1, 1, AllPlanes, ZPixmap);
+    EXPECT_NE(image, nullptr);
+    if (!image)
+        return false;
+    unsigned long pixel = XGetPixel(image, 0, 0);
+    bool blue = (pixel & image->red_mask) == 0 && (pixel & image->green_mask) == 0 &&
+                (pixel & image->blue_mask) == image->blue_mask;
+    XDestroyImage(image);
+    return centreMarksKept(blue);
 }
 
 void GlTest::SetUp() { ensureGlContext(); }

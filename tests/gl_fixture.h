@@ -26,6 +26,19 @@ std::vector<float> glColor();
 // RGBA bytes of the back buffer, bottom row first, width x height.
 std::vector<unsigned char> readPixels(int x, int y, int width, int height);
 
+// Marks both buffers of the current draw buffer (blue, the nearest depth)
+// and sets the game's clear values (white, the farthest depth), so that a
+// clear since shows in the centre pixel, and nothing drawn in the plane z = 0
+// passes the depth test unless the depth buffer was cleared.
+void markBuffers();
+
+// Whether the centre pixel still holds both marks (read from the current
+// read buffer); a failure of its own when only one buffer kept its mark.
+bool marksKept();
+
+// The same, with the colour read from the window as the last swap showed it.
+bool shownMarksKept();
+
 class GlTest : public ::testing::Test {
 protected:
     void SetUp() override;

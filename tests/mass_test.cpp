@@ -217,6 +217,42 @@ TEST_F(Masses, AWornMassStillPullsAndTheNextMassIsExaminedOnce)
     EXPECT_FLOAT_EQ(particleField->masses[0].size, 9.9f);
 }
 
+namespace {
+
+// The velocity of a particle at (0.3, 29.6), inside the core of a mass at
+// (0, 30), after one tick of a tenth of a second.
+Vec2 velocityPulledBy(float size, GameState state)
+{
+    resetPlayfield(handFilledSpriteBank(), state);
+    addMassAt(0, 30, size);
+    addParticle(0.3f, 29.6f);
+    particleField->update(0.1f);
+    return particleField->velocities[0];
+}
+
+}  // namespace
+
+// In Game the particle wears the mass down first and is pulled by what is
+// left, as a mass of that size that nothing wears (in Toy) pulls it.
+TEST_F(Masses, TheTickThatWearsAMassPullsWithTheSizeLeft)
+{
+    struct Case {
+        float size;
+        bool wornAway;
+    };
+    const Case cases[] = {{20.0f, false}, {5.05f, true}};
+    for (const Case& c : cases) {
+        float sizeLeft = static_cast<float>(static_cast<double>(c.size) - 0.1f);
+        Vec2 unworn = velocityPulledBy(c.size, Toy);
+        Vec2 expected = velocityPulledBy(sizeLeft, Toy);
+        Vec2 worn = velocityPulledBy(c.size, Game);
+        EXPECT_EQ(particleField->masses.empty(), c.wornAway) << c.size;
+        EXPECT_EQ(worn.x, expected.x) << c.size;
+        EXPECT_EQ(worn.y, expected.y) << c.size;
+        EXPECT_NE(worn.y, unworn.y) << c.size << ": the pull before the wear";
+    }
+}
+
 TEST_F(Masses, WearingAwayAnyMassEndsTheDragButKeepsTheMarks)
 {
     gameState = Game;

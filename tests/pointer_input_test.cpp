@@ -22,25 +22,33 @@ struct MappingCase {
     float worldX, worldY;
 };
 
+// Compared exactly: the view extent is 37.5 only up to tan(45 degrees) in
+// doubles, so the bottom row lands 2^-47 above 0, not on it; a mapping done
+// in single precision anywhere would give 0 there.
 TEST(PointerMapping, WindowPixelsLandOnThePlayfield)
 {
+    const float bottomRow = 0x1p-47f;  // 7.1e-15
     const MappingCase cases[] = {
         {0, 0, -50.0f, 75.0f},
         {512, 384, 0.0f, 37.5f},
-        {1024, 768, 50.0f, 0.0f},
+        {1024, 768, 50.0f, bottomRow},
+        {0, 768, -50.0f, bottomRow},
+        {1024, 0, 50.0f, 75.0f},
         {1023, 767, 49.90234375f, 0.09765625f},
+        {1, 1, -49.90234375f, 74.90234375f},
         {256, 192, -25.0f, 56.25f},
+        {700, 500, 18.359375f, 26.171875f},
         // Outside the window: clamped to its edges, never off the field.
         {-300, 384, -50.0f, 37.5f},
         {5000, -7, 50.0f, 75.0f},
-        {512, 100000, 0.0f, 0.0f},
+        {512, 100000, 0.0f, bottomRow},
+        {-1, 769, -50.0f, bottomRow},
     };
     auto& pointer = PointerState::instance();
     for (const auto& c : cases) {
         pointer.mapToWorld(c.pixelX, c.pixelY);
-        // The view extent is 37.5 only up to tan(45 degrees) in doubles.
-        EXPECT_NEAR(pointer.worldX, c.worldX, 1e-5) << c.pixelX << "," << c.pixelY;
-        EXPECT_NEAR(pointer.worldY, c.worldY, 1e-5) << c.pixelX << "," << c.pixelY;
+        EXPECT_EQ(pointer.worldX, c.worldX) << c.pixelX << "," << c.pixelY;
+        EXPECT_EQ(pointer.worldY, c.worldY) << c.pixelX << "," << c.pixelY;
     }
 }
 
@@ -174,6 +182,27 @@ TEST_F(MenuFlow, ThePressThatLeavesTheInstructionsDoesNotReachThePlayfield)
         EXPECT_TRUE(rockField->formations.empty()) << "the press started a formation";
         press(GLUT_LEFT_BUTTON, 512, 384);
         EXPECT_EQ(rockField->formations.size(), 1u) << "the next press should start one";
+    }
+}
+
+TEST_F(MenuFlow, OnlyEnteringPlayFromTheInstructionsClearsTheBuffers)
+{
+    struct Case {
+        GameState from;
+        bool clears;
+    };
+    const Case cases[] = {
+        {Title, false}, {Choice, false}, {GameInstructions, true}, {ToyInstructions, true},
+        {Game, false},  {Toy, false},    {GameOver, false},
+    };
+    for (const auto& c : cases) {
+        gameState = c.from;
+        markBuffers();
+        press(GLUT_LEFT_BUTTON, 512, 384);
+        EXPECT_NE(marksKept(), c.clears) << "press in state " << c.from;
+        markBuffers();
+        release(GLUT_LEFT_BUTTON, 512, 384);
+        EXPECT_TRUE(marksKept()) << "release in state " << gameState;
     }
 }
 

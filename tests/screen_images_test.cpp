@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <png.h>
 
+#include <string>
 #include <tuple>
 
 #include "app/camera.h"
@@ -168,6 +170,63 @@ TEST_F(ScreenDraws, MenuScreenPicksTheImageOfTheState)
         EXPECT_EQ(glInteger(GL_MODELVIEW_STACK_DEPTH), depth);
         EXPECT_FALSE(glEnabled(GL_TEXTURE_2D));
         EXPECT_EQ(glColor(), (std::vector<float>{1, 1, 1, 1}));
+    }
+}
+
+// A 2 x 2 picture of four colours, top row first: red, green; blue, yellow.
+std::string writeFourColourPng()
+{
+    const unsigned char rows[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
+    std::string path = ::testing::TempDir() + "orbivane_four_colours.png";
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    image.width = 2;
+    image.height = 2;
+    image.format = PNG_FORMAT_RGB;
+    EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, rows, 0, nullptr), 0)
+        << image.message;
+    return path;
+}
+
+// Each screen shows its file upright and unmirrored: the picture's top left
+// quarter in the window's top left, and so on.
+TEST_F(ScreenDraws, ImagesAreDrawnUprightAndUnmirrored)
+{
+    int32_t texture = -1;
+    int32_t fourColours = -1;
+    buildSpriteList(fourColours, texture, writeFourColourPng().c_str());
+    auto& screens = ScreenImages::instance();
+    using Draw = void (ScreenImages::*)() const;
+    const std::tuple<const char*, int32_t*, Draw> draws[] = {
+        {"background", &screens.backgroundList, &ScreenImages::drawBackground},
+        {"title", &screens.titleList, &ScreenImages::drawTitle},
+        {"choice", &screens.choiceList, &ScreenImages::drawMenuScreen},
+    };
+    struct Quadrant {
+        const char* name;
+        int x, y;  // window pixel at the quadrant's centre, rows counted from the top
+        unsigned char r, g, b;
+    };
+    const Quadrant quadrants[] = {
+        {"top left", 256, 192, 255, 0, 0},
+        {"top right", 768, 192, 0, 255, 0},
+        {"bottom left", 256, 576, 0, 0, 255},
+        {"bottom right", 768, 576, 255, 255, 0},
+    };
+    gameState = Choice;
+    for (const auto& [name, list, draw] : draws) {
+        *list = fourColours;
+        glClear(GL_COLOR_BUFFER_BIT);
+        (screens.*draw)();
+        auto pixels = window();
+        for (const auto& q : quadrants) {
+            // Sampled a hair off the texel centre, so allow a step of blending.
+            const unsigned char* p =
+                &pixels[(static_cast<size_t>(windowHeight - 1 - q.y) * windowWidth + q.x) * 4];
+            EXPECT_NEAR(p[0], q.r, 2) << name << ", " << q.name;
+            EXPECT_NEAR(p[1], q.g, 2) << name << ", " << q.name;
+            EXPECT_NEAR(p[2], q.b, 2) << name << ", " << q.name;
+        }
     }
 }
 

@@ -28,6 +28,12 @@ constexpr double explosionSpeed = 2;   // the explosion runs its course in half 
 constexpr double fieldScale = 2;       // images drawn at up to twice the size
 constexpr double massSpriteScale = 0.3;  // as the mass itself is drawn
 
+// Each rock a formation recruited holds it, besides the formations list.
+bool noRockBelongsTo(const std::shared_ptr<Formation>& formation)
+{
+    return formation.use_count() == 1;
+}
+
 }  // namespace
 
 void RockField::startFormation(float x, float y)
@@ -66,11 +72,18 @@ void beginCollapse(Formation& formation)
 }
 
 // A formation becomes a mass in the first update that begins with its
-// collapse complete, never in the update that completes it.
+// collapse complete, never in the update that completes it. One still
+// gathering that no rock belongs to any more (it found none free, or a
+// dragged mass swallowed them all) can never collapse; it is let go, since
+// it would never show and every frame would walk past it.
 void RockField::advanceFormations(float dt)
 {
     for (size_t i = 0; i < formations.size();) {
         Formation& f = *formations[i];
+        if (f.gathering() && noRockBelongsTo(formations[i])) {
+            formations.erase(formations.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
         if (f.gathering()) {
             ++i;
             continue;
