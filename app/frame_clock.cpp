@@ -3,8 +3,10 @@
 #include <GL/freeglut.h>
 
 #include <memory>
+#include <optional>
 
 #include "app/camera.h"
+#include "app/game_flow.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
 #include "resources/sound_bank.h"
@@ -29,9 +31,15 @@ void swapFrame()
     glutSwapBuffers();
 }
 
-bool isMenuScreen(GameState state)
+// The game's picture in play and at the game over: camera, background,
+// rocks and formations, the stream with its masses and targets, the banner.
+void drawPlayfield()
 {
-    return state == Choice || state == ToyInstructions || state == GameInstructions;
+    Camera::instance().apply();
+    ScreenImages::instance().drawBackground();
+    rockField->draw();
+    particleField->draw();
+    gameOverBanner.draw();
 }
 
 }  // namespace
@@ -77,7 +85,7 @@ void FrameClock::initialise()
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
     sounds.playMusic(musicPath);
-    gameState = Title;
+    startAtTitle();
     running = true;
 }
 
@@ -101,33 +109,25 @@ void FrameClock::tick()
 {
     float seconds = static_cast<float>(step);
     particleField->update(seconds);
+    endPlayWhenFieldIsSpent();
     rockField->update(seconds);
 }
 
+// Outside Game and Toy every frame starts on cleared buffers; in them the
+// previous frame's picture is drawn over. Only the playfield's states tick.
 void FrameClock::display()
 {
     glPushMatrix();
     sample();
-    if (gameState != Game && gameState != Toy) {
+    std::optional<ScreenImage> screen = screenShownIn(gameState);
+    if (gameState != Game && gameState != Toy)
         clearBuffers();
-        auto& screens = ScreenImages::instance();
-        if (gameState == Title || isMenuScreen(gameState)) {
-            if (gameState == Title)
-                screens.drawTitle();
-            else
-                screens.drawMenuScreen();
-            swapFrame();
-            glPopMatrix();
-            return;
-        }
-    }
-    if (running)
+    if (!screen && running)
         tick();
-    Camera::instance().apply();
-    ScreenImages::instance().drawBackground();
-    rockField->draw();
-    particleField->draw();
-    gameOverBanner.draw();
+    if (screen)
+        ScreenImages::instance().drawScreen(*screen);
+    else
+        drawPlayfield();
     swapFrame();
     glPopMatrix();
 }

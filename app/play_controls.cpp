@@ -1,7 +1,6 @@
 #include "app/play_controls.h"
 
-#include <memory>
-
+#include "app/game_flow.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
@@ -11,13 +10,6 @@ namespace {
 bool inPlay() { return gameState == Game || gameState == Toy; }
 
 }  // namespace
-
-void resetField()
-{
-    particleField->clearMasses();
-    rockField.reset();  // the old field goes before the new one is laid out
-    rockField = std::make_unique<RockField>();
-}
 
 void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bool isDown)
 {
@@ -29,11 +21,8 @@ void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bo
         if (gameState == Toy && isRight && isDown)
             resetField();
     }
-    if (gameState == GameOver && isRight && isDown) {
-        resetField();
-        gameState = Game;
-        score = 0;
-    }
+    if (gameState == GameOver && isRight && isDown)
+        restartAfterGameOver();
 }
 
 void playPointerMoved(float worldX, float worldY)

@@ -3,7 +3,3 @@
 
 void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bool isDown);
 void playPointerMoved(float worldX, float worldY);
-
-// Throws away every mass and the rock field with its formations, and lays
-// out a fresh rock field. Particles and targets stay.
-void resetField();

@@ -3,6 +3,7 @@
 #include <GL/freeglut.h>
 
 #include "app/camera.h"
+#include "app/game_flow.h"
 #include "app/play_controls.h"
 #include "world/shared_state.h"
 
@@ -33,34 +34,6 @@ double clampToRange(double value, double high)
     if (value > high)
         return high;
     return value;
-}
-
-void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
-
-// The menu states consume presses; returns whether this press went no further.
-bool pressConsumedByMenus(double x, double y)
-{
-    switch (gameState) {
-    case Title:
-        gameState = Choice;
-        return true;
-    case Choice:
-        if (gameButtonRegion.contains(x, y))
-            gameState = GameInstructions;
-        else if (toyButtonRegion.contains(x, y))
-            gameState = ToyInstructions;
-        return false;
-    case GameInstructions:
-        gameState = Game;
-        clearBuffers();
-        return true;
-    case ToyInstructions:
-        gameState = Toy;
-        clearBuffers();
-        return true;
-    default:
-        return false;
-    }
 }
 
 }  // namespace
@@ -96,7 +69,7 @@ void pointerButton(int button, int state, int x, int y)
 {
     bool isDown = state == GLUT_DOWN;
     const PictureFit& fit = Camera::instance().fit;
-    if (isDown && pressConsumedByMenus(fit.pictureX(x), fit.pictureY(y)))
+    if (isDown && pressOnMenus(fit.pictureX(x), fit.pictureY(y)))
         return;
     const auto& pointer = PointerState::instance();
     playPointerButton(pointer.worldX, pointer.worldY, button == GLUT_LEFT_BUTTON,

@@ -1,6 +1,6 @@
 #pragma once
-// Pointer and keyboard input: window pixels to world points, the menu
-// transitions on presses, and everything else handed to the play controls.
+// Pointer and keyboard input: window pixels to world points, presses handed
+// to the game's flow on the menus and to the play controls in play.
 
 struct PointerState {
     float worldX = 0;  // world point of the last (passive) motion event; 0 until one
@@ -16,18 +16,6 @@ struct PointerState {
     // sits in the window.
     void mapFromWindow(int x, int y);
 };
-
-// The toy button's region on the choice screen reaches past the picture's
-// right edge: its strict bound is 1063 while the picture is 1024 wide.
-struct ChoiceRegion {
-    int left, right, top, bottom;  // exclusive bounds, picture pixels
-    bool contains(double x, double y) const
-    {
-        return left < x && x < right && top < y && y < bottom;
-    }
-};
-constexpr ChoiceRegion gameButtonRegion{70, 445, 446, 501};
-constexpr ChoiceRegion toyButtonRegion{620, 1063, 446, 501};
 
 // The toolkit's events, as the glue forwards them.
 void pointerButton(int button, int state, int x, int y);

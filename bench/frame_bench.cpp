@@ -201,7 +201,7 @@ int swapPacing()
     for (int i = 0; i < swaps; ++i) {
         auto start = Clock::now();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        screens.drawTitle();
+        screens.drawScreen(ScreenImage::Title);
         glutSwapBuffers();
         glutMainLoopEvent();
         periods.push_back(millisecondsSince(start));

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/game_flow.h"
 #include "resources/sprite_bank.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -62,6 +63,7 @@ inline Vec2 spreadPoint(int i)
 inline void tick()
 {
     particleField->update(tickStep);
+    endPlayWhenFieldIsSpent();
     rockField->update(tickStep);
 }
 

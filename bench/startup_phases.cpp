@@ -77,7 +77,7 @@ int main(int argc, char** argv)
     // The first display: the title screen, the first textured draw of the run.
     Camera::instance().reshape(windowWidth, windowHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    screens.drawTitle();
+    screens.drawScreen(ScreenImage::Title);
     glutSwapBuffers();
     glFinish();
     lap("first title frame");

@@ -7,7 +7,6 @@
 
 #include "resources/png_prefetch.h"
 #include "resources/sprite_bank.h"
-#include "world/shared_state.h"
 
 namespace {
 
@@ -100,22 +99,15 @@ void ScreenImages::drawBackground() const
     disableTexturing();
 }
 
-void ScreenImages::drawTitle() const
+void ScreenImages::drawScreen(ScreenImage screen) const
 {
-    enableOpaqueTexturing();
-    drawPlaced(titleList);
-    disableTexturing();
-}
-
-void ScreenImages::drawMenuScreen() const
-{
-    int32_t list = -1;
-    if (gameState == ToyInstructions)
-        list = toyInstructionsList;
-    if (gameState == GameInstructions)
-        list = gameInstructionsList;
-    if (gameState == Choice)
+    int32_t list = titleList;
+    if (screen == ScreenImage::Choice)
         list = choiceList;
+    if (screen == ScreenImage::ToyInstructions)
+        list = toyInstructionsList;
+    if (screen == ScreenImage::GameInstructions)
+        list = gameInstructionsList;
     enableOpaqueTexturing();
     drawPlaced(list);
     disableTexturing();

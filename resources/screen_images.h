@@ -4,6 +4,9 @@
 
 #include <cstdint>
 
+// The screens shown outside play, each one image over the whole picture.
+enum class ScreenImage : int32_t { Title, Choice, ToyInstructions, GameInstructions };
+
 struct ScreenImages {
     double left = 0;
     double right = 0;
@@ -26,8 +29,7 @@ struct ScreenImages {
     // Each draws its image over the rectangle under the current modelview
     // matrix and leaves the matrix as it found it.
     void drawBackground() const;
-    void drawTitle() const;
-    void drawMenuScreen() const;  // the image of the current gameState
+    void drawScreen(ScreenImage screen) const;
 
 private:
     void drawPlaced(int32_t list) const;

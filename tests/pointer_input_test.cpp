@@ -12,6 +12,7 @@
 #include "tests/gl_fixture.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
+#include "world/play_constants.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
 
@@ -299,7 +300,7 @@ TEST_F(MenuFlow, PassiveMovesKeepShiftAndMovesInMenusReachNothing)
     gameState = Choice;
     passiveMotionCallback(100, 100);
     EXPECT_TRUE(shiftHeld);
-    EXPECT_FLOAT_EQ(PointerState::instance().worldX, (100 - 512) * 0.09765625f);
+    EXPECT_FLOAT_EQ(PointerState::instance().worldX, static_cast<float>((100 - 512) * worldUnitsPerPixel));
     EXPECT_TRUE(rockField->formations.empty());
 }
 

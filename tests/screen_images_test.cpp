@@ -3,10 +3,13 @@
 #include <GL/gl.h>
 #include <png.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <tuple>
 
 #include "app/camera.h"
+#include "app/game_flow.h"
 #include "resources/screen_images.h"
 #include "resources/sprite_bank.h"
 #include "tests/gl_fixture.h"
@@ -87,11 +90,11 @@ TEST_F(ScreenDraws, ReversedEdgesDrawTheSamePicture)
 {
     auto& screens = ScreenImages::instance();
     screens.setRect(60, 30, 10, -20);
-    screens.drawTitle();
+    screens.drawScreen(ScreenImage::Title);
     auto upright = window();
     glClear(GL_COLOR_BUFFER_BIT);
     screens.setRect(10, -20, 60, 30);
-    screens.drawTitle();
+    screens.drawScreen(ScreenImage::Title);
     EXPECT_EQ(window(), upright);
     EXPECT_FALSE(isWhite(upright, 0, 0));
     EXPECT_TRUE(isWhite(upright, 512, 384));
@@ -99,17 +102,16 @@ TEST_F(ScreenDraws, ReversedEdgesDrawTheSamePicture)
 
 TEST_F(ScreenDraws, EachDrawLeavesTexturingOffAndTheColourWhite)
 {
-    using Draw = void (ScreenImages::*)() const;
-    const std::tuple<const char*, Draw, bool> draws[] = {
-        {"background", &ScreenImages::drawBackground, true},
-        {"title", &ScreenImages::drawTitle, false},
-        {"menu", &ScreenImages::drawMenuScreen, false},
+    const auto& screens = ScreenImages::instance();
+    const std::tuple<const char*, std::function<void()>, bool> draws[] = {
+        {"background", [&] { screens.drawBackground(); }, true},
+        {"title", [&] { screens.drawScreen(ScreenImage::Title); }, false},
+        {"choice", [&] { screens.drawScreen(ScreenImage::Choice); }, false},
     };
-    gameState = Choice;
     for (const auto& [name, draw, blends] : draws) {
         glColor4f(0.2f, 0.3f, 0.4f, 0.5f);
         int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
-        (ScreenImages::instance().*draw)();
+        draw();
         EXPECT_FALSE(glEnabled(GL_TEXTURE_2D)) << name;
         EXPECT_FALSE(glEnabled(GL_BLEND)) << name;
         EXPECT_FALSE(glEnabled(GL_ALPHA_TEST)) << name;
@@ -144,25 +146,28 @@ int32_t listShowing(int32_t texture)
     return list;
 }
 
-TEST_F(ScreenDraws, MenuScreenPicksTheImageOfTheState)
+// Outside play each state shows its own image; in play and at the game over
+// none is drawn (the playfield is).
+TEST_F(ScreenDraws, EachStateOutsidePlayShowsItsImage)
 {
     auto& screens = ScreenImages::instance();
     screens.toyInstructionsList = listShowing(plainTexture(255, 0, 0));
     screens.gameInstructionsList = listShowing(plainTexture(0, 255, 0));
     screens.choiceList = listShowing(plainTexture(0, 0, 255));
+    screens.titleList = listShowing(plainTexture(255, 255, 0));
     struct Case {
         GameState state;
         unsigned char r, g, b;  // centre pixel afterwards
     };
     const Case cases[] = {{ToyInstructions, 255, 0, 0}, {GameInstructions, 0, 255, 0},
-                          {Choice, 0, 0, 255},          {Title, 255, 0, 255},
+                          {Choice, 0, 0, 255},          {Title, 255, 255, 0},
                           {Game, 255, 0, 255},          {Toy, 255, 0, 255},
                           {GameOver, 255, 0, 255}};
     for (const auto& c : cases) {
         glClear(GL_COLOR_BUFFER_BIT);
-        gameState = c.state;
         int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
-        screens.drawMenuScreen();
+        if (std::optional<ScreenImage> screen = screenShownIn(c.state))
+            screens.drawScreen(*screen);
         auto centre = readPixels(512, 384, 1, 1);
         EXPECT_EQ((std::vector<unsigned char>{centre[0], centre[1], centre[2]}),
                   (std::vector<unsigned char>{c.r, c.g, c.b}))
@@ -196,11 +201,10 @@ TEST_F(ScreenDraws, ImagesAreDrawnUprightAndUnmirrored)
     int32_t fourColours = -1;
     buildSpriteList(fourColours, texture, writeFourColourPng().c_str());
     auto& screens = ScreenImages::instance();
-    using Draw = void (ScreenImages::*)() const;
-    const std::tuple<const char*, int32_t*, Draw> draws[] = {
-        {"background", &screens.backgroundList, &ScreenImages::drawBackground},
-        {"title", &screens.titleList, &ScreenImages::drawTitle},
-        {"choice", &screens.choiceList, &ScreenImages::drawMenuScreen},
+    const std::tuple<const char*, int32_t*, std::function<void()>> draws[] = {
+        {"background", &screens.backgroundList, [&] { screens.drawBackground(); }},
+        {"title", &screens.titleList, [&] { screens.drawScreen(ScreenImage::Title); }},
+        {"choice", &screens.choiceList, [&] { screens.drawScreen(ScreenImage::Choice); }},
     };
     struct Quadrant {
         const char* name;
@@ -213,11 +217,10 @@ TEST_F(ScreenDraws, ImagesAreDrawnUprightAndUnmirrored)
         {"bottom left", 256, 576, 0, 0, 255},
         {"bottom right", 768, 576, 255, 255, 0},
     };
-    gameState = Choice;
     for (const auto& [name, list, draw] : draws) {
         *list = fourColours;
         glClear(GL_COLOR_BUFFER_BIT);
-        (screens.*draw)();
+        draw();
         auto pixels = window();
         for (const auto& q : quadrants) {
             // Sampled a hair off the texel centre, so allow a step of blending.

@@ -23,8 +23,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/game_flow.h"
 #include "app/play_controls.h"
 #include "tests/playfield_fixture.h"
+#include "world/play_constants.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORBIVANE_SOAK_UNDER_ASAN 1
@@ -42,9 +44,6 @@ extern "C" size_t __sanitizer_get_current_allocated_bytes();
 namespace {
 
 constexpr long suiteTicks = 50000;
-constexpr size_t maxParticles = 1000;
-constexpr int32_t rocksPerField = 500;
-constexpr int32_t gameOverRocks = 20;  // the end of a game: no mass and at most this many rocks
 constexpr unsigned soakSeed = 8;
 
 // Frame steps, seconds: a busy frame of a millisecond (one birth a tick, so
@@ -55,13 +54,8 @@ constexpr float frameStep = 1.0f / 60;
 constexpr float slowStep = 0.05f;
 constexpr float clampedStep = 0.12f;
 
-// The visible field, world units: the play controls only ever see points in
-// it, since the pointer is clamped to the window before it is mapped.
-constexpr float fieldLeft = -50;
-constexpr float fieldRight = 50;
-constexpr float fieldBottom = 0;
-constexpr float fieldTop = 75;
-constexpr float streamY = 37.5f;        // the emitter's height
+// The play controls only ever see points in the visible field, since the
+// pointer is clamped to the window before it is mapped.
 constexpr float wearingX = -44;         // a point on the straight stream near the emitter
 constexpr float gridSpacing = 10;       // a click every 10 units recruits every free rock
 constexpr long sweepBudget = 60000;     // ticks a game may take to be played down to its end
@@ -453,7 +447,7 @@ private:
         if (!leftDown && !masses.empty()) {
             moveTo(masses.front().x, masses.front().y);
             leftPress();
-            moveTo(wearingX, streamY);
+            moveTo(wearingX, emitterY);
         }
         return fineStep;
     }
@@ -526,6 +520,7 @@ std::string soak(long ticks, Figures& figures)
         float dt = player.act();
         if (gameState == Game || gameState == Toy || gameState == GameOver) {
             particleField->update(dt);
+            endPlayWhenFieldIsSpent();
             rockField->update(dt);
         }
         std::string breach = breachOfTheWorld();

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "app/game_flow.h"
 #include "tests/playfield_fixture.h"
 
 namespace {
@@ -197,6 +198,7 @@ TEST_F(Targets, TheGameEndsWithNoMassAndAtMostTwentyRocksInEveryTickingState)
         if (c.withMass)
             addMassAt(0, 70, 20);
         particleField->update(0.016f);
+        endPlayWhenFieldIsSpent();
         EXPECT_EQ(gameState, c.after)
             << "state " << c.state << ", " << c.rocks << " rocks, mass " << c.withMass;
     }
@@ -209,6 +211,7 @@ TEST_F(Targets, TheLastMassWearingAwayEndsTheGameInThatTick)
     addMassAt(0, 30, 5.05f);
     addParticle(0.1f, 30);
     particleField->update(0);
+    endPlayWhenFieldIsSpent();
     EXPECT_TRUE(particleField->masses.empty());
     EXPECT_EQ(gameState, GameOver);
 }

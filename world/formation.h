@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+constexpr double collapseTime = 1.5;  // seconds from the collapse's start until the mass is born
+
 struct Formation {
     float x;               // the formation's point, world units
     float y;

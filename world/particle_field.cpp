@@ -7,11 +7,11 @@
 
 #include "resources/sprite_bank.h"
 #include "world/numeric.h"
+#include "world/play_constants.h"
 #include "world/sprite_drawing.h"
 
 namespace {
 
-constexpr size_t maxParticles = 1000;
 // Kept single precision: the timer is a float, and a tick of exactly 1 ms
 // (as a float) must emit.
 constexpr float emissionInterval = 0.001f;     // seconds
@@ -41,7 +41,6 @@ void ParticleField::update(float dt)
     moveParticles(dt);
     dwellTargets(dt);
     advanceHoverTimers(dt);
-    testGameOver();
 }
 
 void ParticleField::initParticle(size_t i)

@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "world/mass.h"
+#include "world/play_constants.h"
 #include "world/shared_state.h"
-#include "world/target.h"
+#include "world/targets.h"
 
 struct ParticleField {
     float emissionTimer = 0;       // seconds toward the next emission
@@ -18,7 +19,7 @@ struct ParticleField {
     std::vector<Mass> masses;
     int32_t grabbedIndex = -1;     // index in masses of the dragged mass; -1 for none
     Vec2 grabOffset{0, 0};         // pointer minus the grabbed mass's centre at the grab
-    Vec2 emitterPosition{-50.0f, 37.5f};
+    Vec2 emitterPosition{emitterX, emitterY};
     float particleSpeed = 100.0f;  // world units per second, for every particle
     float initialVerticalVelocity = 0.0f;
 
@@ -31,14 +32,14 @@ struct ParticleField {
     void initParticle(size_t i);
     void removeParticle(size_t i);
 
-    // Masses (world/mass.cpp).
+    // Masses (world/particle_field_masses.cpp).
     void addMass(float x, float y, float size, uint32_t sprite);
     int32_t grabMass(float x, float y);
     void releaseMass();
     void pointerMoved(float x, float y);
     void clearMasses();
 
-    // Targets and the end of the game (world/targets.cpp).
+    // Targets and the score (world/targets.cpp).
     void spawnTarget();
 
 private:
@@ -58,6 +59,5 @@ private:
     void clearHitMarks();
     void markHits(Vec2 position);
     void dwellTargets(float dt);
-    void testGameOver();
     void drawTargets() const;
 };

@@ -4,24 +4,30 @@
 
 #include <cassert>
 #include <cmath>
+#include <memory>
 
 #include "resources/sprite_bank.h"
 #include "world/numeric.h"
+#include "world/particle_field.h"
+#include "world/play_constants.h"
 #include "world/shared_state.h"
 #include "world/sprite_drawing.h"
 
 namespace {
 
-constexpr int rocksPerField = 500;
-constexpr float fieldLeft = -50;    // world units
-constexpr float fieldRight = 50;
-constexpr float fieldBottom = 0;
-constexpr float fieldTop = 75;
+constexpr double recruitRadiusSquared = 100;  // (10 world units)^2, boundary outside
 constexpr double flightStrength = 40;  // speed = strength / distance, units per second
 // Kept single precision: the arrival boundary is the float nearest 0.01.
 constexpr float arrivalDistanceSquared = 0.01f;  // (a tenth of a world unit)^2
 constexpr float stretchLength = 2;    // a flying rock's length along its flight
 constexpr float stretchWidth = 0.5f;  // and its width across it
+
+
+// Each rock a formation recruited holds it, besides the formations list.
+bool noRockBelongsTo(const std::shared_ptr<Formation>& formation)
+{
+    return formation.use_count() == 1;
+}
 
 }  // namespace
 
@@ -93,6 +99,22 @@ void RockField::update(float dt)
     advanceFormations(dt);
 }
 
+void RockField::startFormation(float x, float y)
+{
+    int32_t sprite = randomIntInRange(spriteBank->rock1, spriteBank->rock5 + 1);
+    auto formation = std::make_shared<Formation>(Formation{x, y, 0, 0, -1, sprite, false});
+    formations.push_back(formation);
+    for (Rock& rock : rocks) {
+        if (rock.formation || !insideField(rock.x, rock.y))
+            continue;
+        if (distanceSquared(rock.x, rock.y, x, y) >= recruitRadiusSquared)
+            continue;
+        rock.formation = formation;
+        ++formation->pendingRocks;
+        formation->size += rockSize;
+    }
+}
+
 void RockField::moveRocks(float dt)
 {
     for (size_t i = 0; i < rocks.size();) {
@@ -104,6 +126,34 @@ void RockField::moveRocks(float dt)
         }
         rockArrived(*rock.formation);
         removeRock(i);
+    }
+}
+
+// A formation becomes a mass in the first update that begins with its
+// collapse complete, never in the update that completes it. One still
+// gathering that no rock belongs to any more (it found none free, or a
+// dragged mass swallowed them all) can never collapse; it is let go, since
+// it would never show and every frame would walk past it.
+void RockField::advanceFormations(float dt)
+{
+    for (size_t i = 0; i < formations.size();) {
+        Formation& f = *formations[i];
+        if (f.gathering() && noRockBelongsTo(formations[i])) {
+            formations.erase(formations.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (f.gathering()) {
+            ++i;
+            continue;
+        }
+        if (f.collapseTimer < collapseTime) {
+            f.collapseTimer = static_cast<float>(static_cast<double>(f.collapseTimer) + dt);
+            ++i;
+            continue;
+        }
+        particleField->addMass(f.x, f.y, f.size, static_cast<uint32_t>(f.sprite));
+        particleField->pointerMoved(f.x, f.y);
+        formations.erase(formations.begin() + static_cast<std::ptrdiff_t>(i));
     }
 }
 

@@ -1,4 +1,4 @@
-#include "world/target.h"
+#include "world/targets.h"
 
 #include <GL/gl.h>
 
@@ -6,7 +6,6 @@
 #include "resources/sprite_bank.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
-#include "world/rock_field.h"
 #include "world/sprite_drawing.h"
 
 namespace {
@@ -20,7 +19,6 @@ constexpr float smallestTarget = 5;
 constexpr float largestTarget = 10;
 constexpr double hitRadiusSquaredPerSize = 0.25;  // hit within half the diameter
 constexpr double scoringLitTime = 1.5;            // seconds lit without a break
-constexpr int32_t gameOverRockCount = 20;         // no mass and at most this many rocks
 constexpr float unlitAlpha = 0.5f;
 
 }  // namespace
@@ -77,13 +75,6 @@ void ParticleField::dwellTargets(float dt)
         --end;
         spawnTarget();
     }
-}
-
-// Runs in every state that ticks, so it ends Toy just as it ends Game.
-void ParticleField::testGameOver()
-{
-    if (masses.empty() && rockField->rockCount() <= gameOverRockCount)
-        gameState = GameOver;
 }
 
 void ParticleField::drawTargets() const

@@ -1,5 +1,6 @@
 #pragma once
-// A target: the stream must keep it lit for a moment to score.
+// A target: the stream must keep it lit for a moment to score. Its spawning,
+// hits, dwelling and the score are ParticleField members in targets.cpp.
 
 struct Target {
     float x;        // centre, world units

@@ -1,0 +1,69 @@
+#include "app/game_flow.h"
+
+#include <GL/gl.h>
+
+#include "world/particle_field.h"
+#include "world/play_constants.h"
+#include "world/rock_field.h"
+
+namespace {
+
+void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+}  // namespace
+
+void startAtTitle() { gameState = Title; }
+
+bool pressOnMenus(double x, double y)
+{
+    switch (gameState) {
+    case Title:
+        gameState = Choice;
+        return true;
+    case Choice:
+        if (gameButtonRegion.contains(x, y))
+            gameState = GameInstructions;
+        else if (toyButtonRegion.contains(x, y))
+            gameState = ToyInstructions;
+        return false;
+    case GameInstructions:
+        gameState = Game;
+        clearBuffers();
+        return true;
+    case ToyInstructions:
+        gameState = Toy;
+        clearBuffers();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void endPlayWhenFieldIsSpent()
+{
+    if (particleField->masses.empty() && rockField->rockCount() <= gameOverRockCount)
+        gameState = GameOver;
+}
+
+void restartAfterGameOver()
+{
+    resetField();
+    gameState = Game;
+    score = 0;
+}
+
+std::optional<ScreenImage> screenShownIn(GameState state)
+{
+    switch (state) {
+    case Title:
+        return ScreenImage::Title;
+    case Choice:
+        return ScreenImage::Choice;
+    case ToyInstructions:
+        return ScreenImage::ToyInstructions;
+    case GameInstructions:
+        return ScreenImage::GameInstructions;
+    default:
+        return std::nullopt;
+    }
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The game's flow: every change of gameState, in the order a player meets
+// them (the title, the choice of mode and its instructions, play, the game
+// over and the restart), called from where the events arrive: the
+// initialisation, the pointer and the tick.
+
+#include <optional>
+
+#include "resources/screen_images.h"
+#include "world/shared_state.h"
+
+// A mode button's region on the choice screen. The toy button's reaches past
+// the picture's right edge: its strict bound is 1063 while the picture is
+// 1024 wide.
+struct ChoiceRegion {
+    int left, right, top, bottom;  // exclusive bounds, picture pixels
+    bool contains(double x, double y) const
+    {
+        return left < x && x < right && top < y && y < bottom;
+    }
+};
+constexpr ChoiceRegion gameButtonRegion{70, 445, 446, 501};
+constexpr ChoiceRegion toyButtonRegion{620, 1063, 446, 501};
+
+// The initialisation's end: the title is up.
+void startAtTitle();
+
+// A press of any button at picture pixel (x, y) outside play. The title goes
+// to the choice; a press on a drawn mode button to that mode's instructions;
+// a press on instructions into play, on cleared buffers. True when the press
+// goes no further: every press on the choice screen goes on to the play
+// controls, as do presses in play and at the game over.
+bool pressOnMenus(double x, double y);
+
+// Between the particle tick and the rock tick, in Game and Toy alike: play
+// ends when no mass is left and at most gameOverRockCount rocks remain.
+void endPlayWhenFieldIsSpent();
+
+// A right press at the game over: a fresh field, the score back to 0, a new game.
+void restartAfterGameOver();
+
+// The image shown in a state outside play; none in play and at the game over,
+// which draw the playfield.
+std::optional<ScreenImage> screenShownIn(GameState state);
