@@ -133,6 +133,10 @@ struct CoverageBitmap {
     CoverageBitmap(FT_Library owner, const FT_Bitmap& source) : library(owner)
     {
         FT_Bitmap_Init(&converted);
+        // A damaged bitmap font can give a glyph its size but no pixels
+        // (a bounding box with no bitmap lines); that glyph is empty.
+        if (source.buffer == nullptr)
+            return;
         if (isPackedCoverage(source)) {
             bitmap = source;
             return;

@@ -154,6 +154,21 @@ TEST(HugeGlyph, AGlyphOver256PixelsASideFailsToLoad)
     }
 }
 
+// A bitmap font whose 'A' has a bounding box of 20 x 20 but no bitmap lines:
+// FreeType gives it that size and no pixels, which FT_Bitmap_Convert once
+// read through a null pointer. It is an empty glyph that still advances.
+TEST(DamagedFont, AGlyphWithASizeButNoPixelsIsEmptyAndAdvances)
+{
+    std::string bytes = readFile(sourcePath("tests/fuzz/regressions/font/glyph-without-bitmap.bdf"));
+    FontFace font(bytes);
+    ASSERT_NE(font.face, nullptr);
+    GlyphImage glyph = rasteriseGlyph(font.face, 'A');
+    EXPECT_EQ(glyph.width, 0u);
+    EXPECT_EQ(glyph.rows, 0u);
+    EXPECT_EQ(glyph.texels, std::vector<unsigned char>(2, 0));
+    EXPECT_EQ(glyph.advance, 20);
+}
+
 class DamagedFontTest : public GlTest {};
 
 // Damage that every code of the file maps to one glyph scaled to 1905 x 2928
