@@ -190,14 +190,14 @@ TEST_F(DamagedFontTest, AFontWhoseGlyphIsThousandsOfPixelsFailsToLoadIt)
 // Every input a fuzz target once failed on, and the seeds it starts from,
 // go through the target's own checks, which abort on a broken promise; the
 // sanitized build also stops on any memory fault in them. The game's own
-// files must come through whole.
+// files and the seeds must come through whole.
 TEST(FuzzInputs, FontInputsRasteriseWithinTheLoadersPromises)
 {
     for (const fs::path& path : filesUnder("tests/fuzz/regressions/font")) {
         std::string bytes = readFile(path);
         loader_inputs::rasteriseFontBytes(bytesOf(bytes), bytes.size());
     }
-    for (const fs::path& path : filesUnder("tests/fuzz/seeds/font", ".bdf")) {
+    for (const fs::path& path : filesUnder("tests/fuzz/seeds/font")) {
         std::string bytes = readFile(path);
         EXPECT_EQ(loader_inputs::rasteriseFontBytes(bytesOf(bytes), bytes.size()), int(glyphCount))
             << path;
@@ -212,7 +212,11 @@ TEST(FuzzInputs, ImageInputsDecodeWithinTheLoadersPromises)
         std::string bytes = readFile(path);
         loader_inputs::decodePngFuzzInput(bytesOf(bytes), bytes.size());
     }
-    for (const fs::path& path : filesUnder("images", ".png")) {
+    std::vector<fs::path> wholeImages = filesUnder("images", ".png");
+    std::vector<fs::path> seeds = filesUnder("tests/fuzz/seeds/png");
+    EXPECT_GE(seeds.size(), 15u) << "a seed of every colour type at every bit depth";
+    wholeImages.insert(wholeImages.end(), seeds.begin(), seeds.end());
+    for (const fs::path& path : wholeImages) {
         std::string bytes = readFile(path);
         EXPECT_TRUE(loader_inputs::decodePngBothWays(bytesOf(bytes), bytes.size())) << path;
     }
