@@ -5,7 +5,9 @@
 #include FT_FREETYPE_H
 #include FT_GLYPH_H
 #include FT_BITMAP_H
+#include FT_OUTLINE_H
 
+#include <algorithm>
 #include <cassert>
 #include <cstdarg>
 #include <cstdio>
@@ -17,7 +19,7 @@ namespace {
 
 constexpr FT_F26Dot6 fixedPointOne = 64;  // 26.6 fixed point: 64 is one point
 constexpr FT_UInt fontDpi = 96;           // horizontal and vertical resolution
-constexpr int advanceFractionBits = 6;    // the slot's advance is 26.6 fixed point
+constexpr int fractionBits = 6;  // advances and outlines are 26.6 fixed point, 64ths of a pixel
 
 // The float nearest to 1 / 0.63. The line spacing is a single-precision
 // product with it, so it stays a float: 76.190475 eye units at size 48.
@@ -27,6 +29,14 @@ constexpr unsigned char firstCodeWithoutGlyph = 128;
 
 constexpr unsigned fullCoverageLevels = 256;  // grey levels of 8-bit coverage
 constexpr int packedRowAlignment = 1;         // bytes: rows exactly width bytes apart
+
+// The largest glyph bitmap side taken from a font: four ems at the game's 64
+// pixels per em, where the real font's largest glyph is 66 x 65. A damaged
+// font can scale an outline to thousands of pixels a side, each glyph then
+// costing megabytes of texture (every code of one such file mapped to a
+// 1905 x 2928 glyph and held the start for 25 s); it fails like any glyph
+// FreeType cannot load.
+constexpr FT_Pos maxGlyphSide = 256;  // pixels
 
 constexpr GLbitfield printAttributes = GL_LIST_BIT | GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TRANSFORM_BIT;
 
@@ -74,11 +84,31 @@ FaceHandle openFace(FT_Library library, const char* path)
     return FaceHandle(face);
 }
 
+// Whole pixels from 26.6 fixed point; the shift keeps the sign.
+FT_Pos pixelFloor(FT_Pos position) { return position >> fractionBits; }
+FT_Pos pixelCeiling(FT_Pos position) { return (position + (1 << fractionBits) - 1) >> fractionBits; }
+
+// Pixels a side of the bitmap a loaded glyph renders to, known before it is
+// rendered: an outline covers every pixel its control box touches.
+FT_Pos slotBitmapSide(FT_GlyphSlot slot)
+{
+    if (slot->format == FT_GLYPH_FORMAT_BITMAP)
+        return std::max(slot->bitmap.width, slot->bitmap.rows);
+    if (slot->format != FT_GLYPH_FORMAT_OUTLINE)
+        return 0;
+    FT_BBox box;
+    FT_Outline_Get_CBox(&slot->outline, &box);
+    FT_Pos width = pixelCeiling(box.xMax) - pixelFloor(box.xMin);
+    FT_Pos height = pixelCeiling(box.yMax) - pixelFloor(box.yMin);
+    return std::max(width, height);
+}
+
 // The glyph of code in the face's slot, as a standalone copy rendered to an
 // anti-aliased bitmap.
 GlyphHandle renderGlyph(FT_Face face, uint32_t code)
 {
-    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0)
+    if (FT_Load_Glyph(face, FT_Get_Char_Index(face, code), FT_LOAD_DEFAULT) != 0 ||
+        slotBitmapSide(face->glyph) > maxGlyphSide)
         throw std::runtime_error("FT_Load_Glyph failed");
     FT_Glyph glyph = nullptr;
     if (FT_Get_Glyph(face->glyph, &glyph) != 0)
@@ -103,6 +133,10 @@ struct CoverageBitmap {
     CoverageBitmap(FT_Library owner, const FT_Bitmap& source) : library(owner)
     {
         FT_Bitmap_Init(&converted);
+        // A damaged bitmap font can give a glyph its size but no pixels
+        // (a bounding box with no bitmap lines); that glyph is empty.
+        if (source.buffer == nullptr)
+            return;
         if (isPackedCoverage(source)) {
             bitmap = source;
             return;
@@ -243,7 +277,7 @@ GlyphImage rasteriseGlyph(FT_FaceRec_* face, uint32_t code)
     image.left = isBitmap ? bitmapGlyph->left : 0;
     image.top = isBitmap ? bitmapGlyph->top : 0;
     // Whole pixels, rounded down; the shift keeps the sign.
-    image.advance = face->glyph->advance.x >> advanceFractionBits;
+    image.advance = face->glyph->advance.x >> fractionBits;
     image.sideW = glyphTextureSide(bitmap.width);
     image.sideH = glyphTextureSide(bitmap.rows);
     image.texels = glyphTexels(bitmap, image.sideW, image.sideH);

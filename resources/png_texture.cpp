@@ -17,11 +17,6 @@
 
 namespace {
 
-// Larger images are refused before anything is allocated: 64 Mpixel is
-// 256 MB as RGBA, far beyond any picture the game ships, so a header that
-// claims more belongs to a damaged or hostile file.
-constexpr uint64_t maxImagePixels = 64ull * 1024 * 1024;  // pixels
-
 constexpr unsigned texelBytes = 4;       // every image is expanded to 8-bit RGBA
 constexpr size_t pngSignatureBytes = 8;  // the fixed start of every PNG file
 
@@ -141,7 +136,7 @@ bool readHeader(PngReader& reader, PngInfo& fileInfo, double screenGamma)
     fileInfo.depth = png_get_bit_depth(reader.png, reader.info) *
                      png_get_channels(reader.png, reader.info);
     fileInfo.alpha = fileHasAlpha(reader.png, reader.info);
-    if (static_cast<uint64_t>(fileInfo.width) * fileInfo.height > maxImagePixels)
+    if (static_cast<uint64_t>(fileInfo.width) * fileInfo.height > pngMaxImagePixels)
         return false;
     requestRgba8(reader.png, reader.info, screenGamma);
     png_read_update_info(reader.png, reader.info);

@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -14,6 +15,11 @@ constexpr int pngBuildMipmaps = -1;
 // The transparency argument: keep the image's own alpha (an alpha channel or
 // tRNS), making an RGBA texture. Any other value makes every texture opaque RGB.
 constexpr int pngKeepAlpha = -2;
+
+// Larger images are refused before anything is allocated: 64 Mpixel is
+// 256 MB as RGBA, far beyond any picture the game ships, so a header that
+// claims more belongs to a damaged or hostile file.
+constexpr uint64_t pngMaxImagePixels = 64ull * 1024 * 1024;  // pixels
 
 struct PngInfo {
     unsigned width;   // of the file, in pixels

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -145,6 +146,10 @@ struct FaceRelease {
 
 // How many of the 128 glyphs the bytes gave, as a font file, before the
 // first that FreeType could not load; -1 when they do not open as a face.
+// A code whose glyph index an earlier code already had is counted without
+// rasterising that glyph again: it would come out the same, and in a small or
+// damaged font most codes share the missing glyph, so rasterising each once
+// spares most of every run.
 inline int rasteriseFontBytes(const uint8_t* data, size_t size)
 {
     FT_Library rawLibrary = nullptr;
@@ -156,9 +161,11 @@ inline int rasteriseFontBytes(const uint8_t* data, size_t size)
     std::unique_ptr<FT_FaceRec_, FaceRelease> face(rawFace);
     FT_Set_Char_Size(face.get(), fontPoints, fontPoints, fontDpi, fontDpi);
     int built = 0;
+    std::set<FT_UInt> rasterised;
     try {
         for (uint32_t code = 0; code < glyphCount; ++code, ++built)
-            checkGlyph(rasteriseGlyph(face.get(), code));
+            if (rasterised.insert(FT_Get_Char_Index(face.get(), code)).second)
+                checkGlyph(rasteriseGlyph(face.get(), code));
     } catch (const std::runtime_error&) {
         // The font's initialisation stops at the first glyph FreeType refuses.
     }

@@ -1,0 +1,167 @@
+#!/usr/bin/python3
+"""Makes the fuzz targets' seeds under tests/fuzz/seeds/: a tiny PNG image of
+every colour type at every bit depth libpng reads (with and without tRNS,
+one interlaced), and a font of a few of the game font's glyphs with its
+hinting programs. Small seeds keep each run cheap, so the fuzzer spends its
+time on new shapes rather than on decoding full-screen pictures again.
+
+The font part needs python3-fonttools. Reproduces the committed files byte
+for byte.
+"""
+
+import struct
+import zlib
+from pathlib import Path
+
+from fontTools import subset
+from fontTools.ttLib import TTFont
+
+ROOT = Path(__file__).resolve().parents[2]
+PNG_DIR = ROOT / "tests/fuzz/seeds/png"
+FONT_DIR = ROOT / "tests/fuzz/seeds/font"
+
+GREY, RGB, PALETTE, GREY_ALPHA, RGBA = 0, 2, 3, 4, 6
+CHANNELS = {GREY: 1, RGB: 3, PALETTE: 1, GREY_ALPHA: 2, RGBA: 4}
+DEPTHS = {GREY: (1, 2, 4, 8, 16), RGB: (8, 16), PALETTE: (1, 2, 4, 8),
+          GREY_ALPHA: (8, 16), RGBA: (8, 16)}
+
+# Sides in pixels: none a power of two, so every seed is resampled; one wider
+# and one taller than the harness's small texture side of 16, so that
+# shrinking runs too.
+SIZES = ((5, 3), (19, 7), (3, 20))
+
+# Adam7: first column, first row, column step, row step of each pass.
+ADAM7 = ((0, 0, 8, 8), (4, 0, 8, 8), (0, 4, 4, 8), (2, 0, 4, 4),
+         (0, 2, 2, 4), (1, 0, 2, 2), (0, 1, 1, 2))
+
+# The game font's glyphs kept in the font seed: a letter, a descender, a
+# digit, a sign and the empty space, with the missing-glyph box.
+FONT_TEXT = "Ag0% "
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+
+
+def sample(x, y, channel, depth):
+    """A pattern that varies along both sides and across channels."""
+    return (x * 37 + y * 11 + channel * 53) % (1 << depth)
+
+
+def pack_row(values, depth):
+    if depth == 16:
+        return b"".join(struct.pack(">H", v) for v in values)
+    if depth == 8:
+        return bytes(values)
+    per_byte = 8 // depth
+    out = bytearray()
+    for i in range(0, len(values), per_byte):
+        byte = 0
+        for j, value in enumerate(values[i:i + per_byte]):
+            byte |= value << (8 - depth * (j + 1))
+        out.append(byte)
+    return bytes(out)
+
+
+def paeth(a, b, c):
+    p = a + b - c
+    pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+    if pa <= pb and pa <= pc:
+        return a
+    return b if pb <= pc else c
+
+
+def filter_row(kind, row, above, step):
+    """The row under PNG filter kind (0 to 4); step is bytes per pixel."""
+    out = bytearray([kind])
+    for i, value in enumerate(row):
+        left = row[i - step] if i >= step else 0
+        up = above[i]
+        upper_left = above[i - step] if i >= step else 0
+        predictor = (0, left, up, (left + up) // 2, paeth(left, up, upper_left))[kind]
+        out.append((value - predictor) % 256)
+    return bytes(out)
+
+
+def image_data(width, height, colour, depth, columns, rows):
+    """The filtered scanlines of the pixels at the given columns and rows,
+    each row under the next of the five filters."""
+    channels = CHANNELS[colour]
+    step = max(1, channels * depth // 8)
+    data = b""
+    above = bytes(len(pack_row([0] * channels * len(columns), depth)))
+    for n, y in enumerate(rows):
+        values = [sample(x, y, c, depth) for x in columns for c in range(channels)]
+        row = pack_row(values, depth)
+        data += filter_row(n % 5, row, above, step)
+        above = row
+    return data
+
+
+def png(width, height, colour, depth, transparent=False, interlaced=False):
+    header = struct.pack(">IIBBBBB", width, height, depth, colour, 0, 0, int(interlaced))
+    chunks = chunk(b"IHDR", header)
+    if colour == PALETTE:
+        entries = 1 << depth
+        chunks += chunk(b"PLTE", bytes((i * 71 + c * 97) % 256
+                                        for i in range(entries) for c in range(3)))
+        if transparent:
+            chunks += chunk(b"tRNS", bytes((i * 255) // max(1, entries - 1) for i in range(entries)))
+    elif transparent:
+        key = [sample(1, 1, c, depth) for c in range(CHANNELS[colour])]
+        chunks += chunk(b"tRNS", b"".join(struct.pack(">H", v) for v in key))
+    if interlaced:
+        data = b""
+        for x0, y0, dx, dy in ADAM7:
+            columns, rows = range(x0, width, dx), range(y0, height, dy)
+            if len(columns) and len(rows):
+                data += image_data(width, height, colour, depth, columns, rows)
+    else:
+        data = image_data(width, height, colour, depth, range(width), range(height))
+    chunks += chunk(b"IDAT", zlib.compress(data, 9))
+    return b"\x89PNG\r\n\x1a\n" + chunks + chunk(b"IEND", b"")
+
+
+def write_pngs():
+    PNG_DIR.mkdir(parents=True, exist_ok=True)
+    names = {GREY: "grey", RGB: "rgb", PALETTE: "palette", GREY_ALPHA: "greyalpha", RGBA: "rgba"}
+    n = 0
+    for colour, depths in DEPTHS.items():
+        for depth in depths:
+            width, height = SIZES[n % len(SIZES)]
+            n += 1
+            name = f"{names[colour]}{depth}"
+            (PNG_DIR / f"{name}.png").write_bytes(png(width, height, colour, depth))
+            if colour in (GREY, RGB, PALETTE) and depth in (2, 8, 16):
+                (PNG_DIR / f"{name}_trns.png").write_bytes(
+                    png(height, width, colour, depth, transparent=True))
+    (PNG_DIR / "rgba8_interlaced.png").write_bytes(png(19, 7, RGBA, 8, interlaced=True))
+    (PNG_DIR / "palette2_interlaced.png").write_bytes(png(5, 3, PALETTE, 2, interlaced=True))
+
+
+def write_font():
+    """The game font cut to FONT_TEXT, with its hinting programs and without
+    its layout tables. Renamed, as the font's licence (SIL OFL 1.1,
+    fonts/LICENSE-Comfortaa.txt) asks of a changed copy."""
+    options = subset.Options()
+    options.layout_features = []
+    options.drop_tables += ["GDEF", "GPOS", "GSUB", "DSIG"]
+    options.name_IDs = [1, 2, 4, 6]
+    options.notdef_outline = True
+    font = TTFont(ROOT / "fonts/BEWARE__.TTF", recalcTimestamp=False)
+    subsetter = subset.Subsetter(options)
+    subsetter.populate(text=FONT_TEXT)
+    subsetter.subset(font)
+    names = {1: "Orbivane Fuzz Seed", 2: "Bold", 4: "Orbivane Fuzz Seed Bold",
+             6: "OrbivaneFuzzSeed-Bold"}
+    for record in font["name"].names:
+        record.string = names[record.nameID]
+    font["head"].created = font["head"].modified = 0
+    FONT_DIR.mkdir(parents=True, exist_ok=True)
+    font.save(FONT_DIR / "hinted_subset.ttf", reorderTables=True)
+
+
+if __name__ == "__main__":
+    write_pngs()
+    write_font()
