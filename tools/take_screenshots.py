@@ -11,7 +11,9 @@ directory. Needs xdotool and ImageMagick's import, as the end-to-end tests
 do, and python3-pil and python3-numpy. The game's random start differs from
 run to run, so the pictures do too; the script finds the target on screen
 and reads each new mass from the console line the game writes, and plans
-its moves from those.
+its moves from those. The picture's size, the world's scale, the field's
+bounds and where to click the menus come from tests/e2e/pixels.py, as for
+the end-to-end runs.
 """
 
 import math
@@ -26,18 +28,14 @@ import numpy as np
 from PIL import Image, ImageFilter
 
 REPOSITORY = Path(__file__).resolve().parent.parent
-UNITS_PER_PIXEL = 0.09765625   # the 1024 x 768 window shows 100 x 75 world units
-FORMING = re.compile(r"forming a new mass at (\S+), (\S+) with mass of (\S+)")
+sys.path.insert(0, str(REPOSITORY / "tests" / "e2e"))
+from pixels import (FIELD_BOTTOM, FIELD_LEFT, FIELD_RIGHT, FIELD_TOP, FORMATION_LINE,  # noqa: E402
+                    GAME_BUTTON, INSTRUCTIONS_CLICK, PICTURE_HEIGHT, PICTURE_WIDTH, TITLE_CLICK,
+                    TOY_BUTTON, WORLD_UNITS_PER_PIXEL, pixel_to_world, world_to_pixel)
+
 EMITTER = (-50.0, 37.5)
 PARTICLE_SPEED = 100.0
-
-
-def world_to_window(x, y):
-    return int(round(x / UNITS_PER_PIXEL + 512)), int(round(768 - y / UNITS_PER_PIXEL))
-
-
-def window_to_world(px, py):
-    return (px - 512) * UNITS_PER_PIXEL, (768 - py) * UNITS_PER_PIXEL
+NEAR_FIELD = 10.0   # world units around the field where the stream still counts as on it
 
 
 def xdotool(*args):
@@ -58,7 +56,7 @@ class Game:
 
     def read_console(self):
         for line in self.process.stdout:
-            match = FORMING.search(line)
+            match = FORMATION_LINE.match(line)
             if match:
                 with self.lock:
                     self.masses.append(tuple(float(v) for v in match.groups()))
@@ -104,7 +102,7 @@ class Game:
         x, y = self.origin()
         width, height = map(int, xdotool("getdisplaygeometry").split())
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], check=True, capture_output=True).stdout
-        return Image.frombytes("RGB", (width, height), raw).crop((x, y, x + 1024, y + 768))
+        return Image.frombytes("RGB", (width, height), raw).crop((x, y, x + PICTURE_WIDTH, y + PICTURE_HEIGHT))
 
     def mass_near(self, point, timeout=30):
         """The mass announced for a formation started at this world point
@@ -121,9 +119,9 @@ class Game:
     def form(self, point):
         """Starts a formation at the world point and returns the point the
         game takes for it."""
-        pixel = world_to_window(*point)
+        pixel = world_to_pixel(*point)
         self.click(*pixel)
-        return window_to_world(*pixel)
+        return pixel_to_world(*pixel)
 
     def wait_for_masses(self, count, timeout=40):
         deadline = time.time() + timeout
@@ -173,12 +171,12 @@ def find_target(image):
 def frame_step(image):
     """Seconds per frame, from the spacing of the particles on the straight
     stream (per tick a particle moves 100 dt + 100 dt^2 there)."""
-    a = np.asarray(image, int)[384]
+    a = np.asarray(image, int)[world_to_pixel(*EMITTER)[1]]
     green = (a[:, 1] > 90) & (a[:, 0] < 90)
     starts = np.nonzero(green[1:] & ~green[:-1])[0]
     if len(starts) < 3:
         return 0.02
-    spacing = np.median(np.diff(starts)) * UNITS_PER_PIXEL / PARTICLE_SPEED
+    spacing = np.median(np.diff(starts)) * WORLD_UNITS_PER_PIXEL / PARTICLE_SPEED
     return (-1 + math.sqrt(1 + 4 * spacing)) / 2
 
 
@@ -227,7 +225,8 @@ def misses(size, fixed, target, dts, spots):
         along = end - start
         t = ((tx - start[..., 0]) * along[..., 0] + (ty - start[..., 1]) * along[..., 1]) / np.maximum((along ** 2).sum(axis=-1), 1e-9)
         nearest = start + np.clip(t, 0, 1)[..., None] * along
-        on_field = (np.abs(nearest[..., 0]) <= 60) & (nearest[..., 1] > -10) & (nearest[..., 1] < 85)
+        on_field = ((nearest[..., 0] >= FIELD_LEFT - NEAR_FIELD) & (nearest[..., 0] <= FIELD_RIGHT + NEAR_FIELD)
+                    & (nearest[..., 1] > FIELD_BOTTOM - NEAR_FIELD) & (nearest[..., 1] < FIELD_TOP + NEAR_FIELD))
         distance = np.where(on_field, np.hypot(nearest[..., 0] - tx, nearest[..., 1] - ty), 1e9)
         worst = np.maximum(worst, distance.min(axis=0) / (diameter / 2))
         allowed &= clear
@@ -245,19 +244,19 @@ def target_lit(image, target):
     """Whether the target's outer ring shows opaque (lit) rather than half
     transparent."""
     tx, ty, diameter = target
-    cx, cy = world_to_window(tx, ty)
-    radius = 0.84 * diameter / 2 / UNITS_PER_PIXEL
+    cx, cy = world_to_pixel(tx, ty)
+    radius = 0.84 * diameter / 2 / WORLD_UNITS_PER_PIXEL
     a = np.asarray(image, float)
     angles = np.linspace(0, 2 * math.pi, 48, endpoint=False)
-    xs = np.clip(np.round(cx + radius * np.cos(angles)).astype(int), 0, 1023)
-    ys = np.clip(np.round(cy + radius * np.sin(angles)).astype(int), 0, 767)
+    xs = np.clip(np.round(cx + radius * np.cos(angles)).astype(int), 0, PICTURE_WIDTH - 1)
+    ys = np.clip(np.round(cy + radius * np.sin(angles)).astype(int), 0, PICTURE_HEIGHT - 1)
     return float(np.median(a[ys, xs].mean(axis=1))) > 175
 
 
 def glow_around(image, centre, radius=110):
     """Mean brightness near a window point: high while a collapse flares."""
     x, y = centre
-    box = (max(0, x - radius), max(0, y - radius), min(1024, x + radius), min(768, y + radius))
+    box = (max(0, x - radius), max(0, y - radius), min(PICTURE_WIDTH, x + radius), min(PICTURE_HEIGHT, y + radius))
     return float(np.asarray(image.crop(box), float).mean())
 
 
@@ -286,19 +285,20 @@ def plan_three(target, dts):
 
 
 def spot_grid(centre=None, reach=None, step=1.0):
+    """Spots on the field, the whole of it or within reach of a centre, kept
+    in from its edges."""
     if centre is None:
-        xs, ys = np.arange(-46, 46.1, step), np.arange(4, 71.1, step)
+        xs = np.arange(FIELD_LEFT + 4, FIELD_RIGHT - 4 + 0.1, step)
+        ys = np.arange(FIELD_BOTTOM + 4, FIELD_TOP - 4 + 0.1, step)
     else:
         xs = np.arange(centre[0] - reach, centre[0] + reach + 1e-6, step)
         ys = np.arange(centre[1] - reach, centre[1] + reach + 1e-6, step)
-    grid = np.array([(x, y) for x in xs for y in ys if -48 < x < 48 and 2 < y < 73])
-    return grid
+    return np.array([(x, y) for x in xs for y in ys
+                     if FIELD_LEFT + 2 < x < FIELD_RIGHT - 2 and FIELD_BOTTOM + 2 < y < FIELD_TOP - 2])
 
 
 # ---------------------------------------------------------------- the tour
 
-GAME_BUTTON = (257, 473)   # window pixels inside the mode buttons
-TOY_BUTTON = (822, 473)
 NOMINAL_SIZE = 25.0   # a typical new mass, before the console tells its size
 GRID_STEP = 12.5   # world units between the clicks that sweep up the rocks
 # Masses parked here sit on the straight stream before anything can bend it,
@@ -336,14 +336,14 @@ class Tour:
         game = Game(self.binary)
         try:
             self.save(game, "1-title")
-            game.click(512, 384)
+            game.click(*TITLE_CLICK)
             self.save(game, "2-choice")
             game.click(*TOY_BUTTON)
             self.save(game, "4-toy-instructions")
-            game.click(512, 700)
+            game.click(*INSTRUCTIONS_CLICK)
             time.sleep(1.0)
             for spot in [(-20.0, 50.0), (12.0, 27.0)]:
-                game.click(*world_to_window(*spot))
+                game.click(*world_to_pixel(*spot))
             game.wait_for_masses(2)
             time.sleep(3.0)
             self.save(game, "6-toy")
@@ -354,11 +354,11 @@ class Tour:
         """A game whose first target the stream can be bent onto."""
         for attempt in range(tries):
             game = Game(self.binary)
-            game.click(512, 384)
+            game.click(*TITLE_CLICK)
             game.click(*GAME_BUTTON)
             if attempt == 0:
                 self.save(game, "3-game-instructions")
-            game.click(512, 700)
+            game.click(*INSTRUCTIONS_CLICK)
             time.sleep(1.5)
             first = game.grab()
             found = find_target(first)
@@ -366,7 +366,7 @@ class Tour:
                 dt = frame_step(first)
                 self.dts = sorted({round(dt * f, 3) for f in (0.8, 1.0, 1.2)})
                 px, py, diameter = found
-                self.target = (*window_to_world(px, py), diameter * UNITS_PER_PIXEL)
+                self.target = (*pixel_to_world(px, py), diameter * WORLD_UNITS_PER_PIXEL)
                 self.plan = plan_three(self.target, self.dts)
                 print(f"frame step {dt:.3f} s, target {self.target}, plan {self.plan}", flush=True)
                 if self.plan is not None:
@@ -388,14 +388,14 @@ class Tour:
             corner = self.far_corner(things)
             game.form(corner)
             things.append((*corner, NOMINAL_SIZE))
-            game.drag(world_to_window(*here), world_to_window(*spot), steps=3)
+            game.drag(world_to_pixel(*here), world_to_pixel(*spot), steps=3)
             here = spot
             burst = [game.grab() for _ in range(14)]
             lit = [image for image in burst if target_lit(image, self.target)]
             if lit:
                 break
         self.corner = corner
-        best = max(lit or burst, key=lambda image: glow_around(image, world_to_window(*corner)))
+        best = max(lit or burst, key=lambda image: glow_around(image, world_to_pixel(*corner)))
         best.save(self.out / "5-game.png", optimize=True)
         print("saved 5-game.png", flush=True)
 
@@ -407,9 +407,9 @@ class Tour:
     def hover_and_grab(self, game):
         mx, my, _ = game.mass_near(self.corner) or game.masses[-1]
         time.sleep(2.0)   # the announced collapse takes 1.5 s to leave its mass
-        game.move(*world_to_window(mx + 3, my + 3))
+        game.move(*world_to_pixel(mx + 3, my + 3))
         time.sleep(0.3)
-        game.move(*world_to_window(mx, my))
+        game.move(*world_to_pixel(mx, my))
         time.sleep(1.5)
         self.save(game, "7-hovered")
         xdotool("mousedown", 1)
@@ -422,8 +422,8 @@ class Tour:
         straight line, where they wear away, and waits for the end."""
         self.park(game, [(m[0], m[1]) for m in game.masses])
         swept = len(game.masses)
-        for x in np.arange(-50 + GRID_STEP / 2, 50, GRID_STEP):
-            for y in np.arange(GRID_STEP / 2, 75, GRID_STEP):
+        for x in np.arange(FIELD_LEFT + GRID_STEP / 2, FIELD_RIGHT, GRID_STEP):
+            for y in np.arange(FIELD_BOTTOM + GRID_STEP / 2, FIELD_TOP, GRID_STEP):
                 if not any(math.hypot(x - mx, y - my) < 0.2 * s + 1 for mx, my, s in game.masses):
                     game.form((x, y))
         self.settle(game)
@@ -436,7 +436,7 @@ class Tour:
                 image.save(self.out / "9-game-over.png", optimize=True)
                 print("saved 9-game-over.png", flush=True)
                 return
-            self.park(game, [window_to_world(*self.nudge(spot, stubborn)) for spot in masses_seen(image, find_target(image))])
+            self.park(game, [pixel_to_world(*self.nudge(spot, stubborn)) for spot in masses_seen(image, find_target(image))])
         print("the game did not end", flush=True)
 
     @staticmethod
@@ -463,7 +463,7 @@ class Tour:
     def park(game, spots):
         for spot in spots:
             if math.hypot(spot[0] - PARKING[0], spot[1] - PARKING[1]) > 3:
-                game.drag(world_to_window(*spot), world_to_window(*PARKING), steps=4)
+                game.drag(world_to_pixel(*spot), world_to_pixel(*PARKING), steps=4)
 
 
 def masses_seen(image, target=None):
@@ -475,7 +475,7 @@ def masses_seen(image, target=None):
     solid = (a.max(axis=2) > 75) & ~stream
     mask = Image.fromarray((solid * 255).astype(np.uint8)).filter(ImageFilter.MinFilter(7))
     left = np.argwhere(np.asarray(mask) > 0)
-    park_x, park_y = world_to_window(*PARKING)
+    park_x, park_y = world_to_pixel(*PARKING)
     centres = []
     while len(left):
         row, col = left[0]

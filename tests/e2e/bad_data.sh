@@ -13,6 +13,7 @@ set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" bad_data
 source_dir=$(pwd)
+damage_file="/usr/bin/python3 $(realpath "$(dirname "$0")")/damage.py"
 
 font_errors=("FT_New_Face failed (there is probably a problem with your font file)"
              "FT_Load_Glyph failed" "FT_Get_Glyph failed")
@@ -32,33 +33,8 @@ damage() {
     case $variant in
     missing) rm -f "$file" ;;
     truncated) truncate -s $(( $(stat -c %s "$file") / 2 )) "$file" ;;
-    random | huge* ) /usr/bin/python3 - "$file" "$variant" <<'PY' ;;
-import random, struct, sys, zlib
-path, variant = sys.argv[1], sys.argv[2]
-if variant == "random":
-    size = len(open(path, "rb").read())
-    rng = random.Random(path.split("/")[-1])
-    open(path, "wb").write(bytes(rng.getrandbits(8) for _ in range(size)))
-    sys.exit()
-# A valid PNG whose header claims the size and whose data is one short row.
-side = {"huge": 100000, "hugeAtTheLimit": 8192}[variant]
-def chunk(kind, data):
-    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
-header = struct.pack(">IIBBBBB", side, side, 8, 6, 0, 0, 0)
-data = zlib.compress(b"\0" + b"\x80" * 64)
-open(path, "wb").write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", data) + chunk(b"IEND", b""))
-PY
+    random | huge* ) $damage_file "$file" "$variant" ;;
     esac
-}
-
-# The fraction of near-white pixels in a screenshot.
-white_fraction() {
-    /usr/bin/python3 - "$1" <<'PY'
-import sys
-from PIL import Image
-pixels = list(Image.open(sys.argv[1]).convert("RGB").getdata())
-print(round(sum(1 for r, g, b in pixels if min(r, g, b) > 230) / len(pixels), 3))
-PY
 }
 
 # As start_game, without its second of grace: once the window is mapped in
@@ -90,9 +66,9 @@ plays_on() {
     start_game_quickly "$out"
     # Title -> choice, the game button, instructions -> game, and a formation
     # on open field; the game reads them in order once it has loaded.
-    xdotool mousemove --window "$game_window" 512 384 click 1 \
-        mousemove --window "$game_window" 250 470 click 1 \
-        mousemove --window "$game_window" 512 700 click 1 \
+    xdotool mousemove --window "$game_window" $title_click click 1 \
+        mousemove --window "$game_window" $game_button click 1 \
+        mousemove --window "$game_window" $instructions_click click 1 \
         mousemove --window "$game_window" 307 307 sleep 0.1 click 1
     wait_for_line "$out/stdout.txt" '^forming a new mass at ' 20 ||
         { echo "no mass formed: $(cat "$out/stdout.txt")"; return 1; }
@@ -107,8 +83,8 @@ plays_on() {
     if [ "$name" = images/background.png ] && [ "$variant" = missing ]; then
         screenshot "$out/play.png"
         local white
-        white=$(white_fraction "$out/play.png")
-        /usr/bin/python3 -c "import sys; sys.exit(0 if $white > 0.5 else 1)" ||
+        white=$($pixels white-fraction "$out/play.png")
+        awk -v white="$white" 'BEGIN { exit !(white > 0.5) }' ||
             { echo "the missing background did not draw as a white square ($white white)"; return 1; }
     fi
     quit_with_escape

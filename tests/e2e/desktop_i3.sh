@@ -27,9 +27,9 @@ run_case() {
         [ -n "$command" ] && i3_command "$command"
         wait_for_window_size "$size"
         if [ "$mode" = game ]; then
-            play_in_given_window "$name-game" "$game_button_picture" images/gameinstructions.png
+            play_in_given_window "$name-game" "$game_button" images/gameinstructions.png
         else
-            play_in_given_window "$name-toy" "$toy_button_picture" images/toyinstructions.png
+            play_in_given_window "$name-toy" "$toy_button" images/toyinstructions.png
         fi
         quit_with_escape
         [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"

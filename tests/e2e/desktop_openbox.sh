@@ -47,7 +47,7 @@ other_sizes=$(grep -o 'width [0-9]*, height [0-9]*' "$artifacts/structure-events
     grep -cv 'width 1024, height 768' || true)
 [ "$other_sizes" -eq 0 ] || fail "the window was given another size $other_sizes times"
 
-play_in_given_window openbox "$game_button_picture" images/gameinstructions.png
+play_in_given_window openbox "$game_button" images/gameinstructions.png
 
 wmctrl -i -c "$game_window"
 for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
@@ -65,7 +65,7 @@ frame_top=$(xprop -id "$game_window" _NET_FRAME_EXTENTS | sed 's/.*= //' | cut -
 read -r left top width height <<<"$(window_on_screen)"
 [ "$((top - frame_top))" -ge 0 ] && [ "$((top + height))" -le 768 ] && [ "$((left + width))" -le 1366 ] ||
     fail "on the laptop screen the window is ${width}x$height at $left,$top under a $frame_top px title bar"
-play_in_given_window openbox-laptop "$toy_button_picture" images/toyinstructions.png
+play_in_given_window openbox-laptop "$toy_button" images/toyinstructions.png
 quit_with_escape
 [ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "desktop_openbox: on the laptop screen ${width}x$height at $left,$top, whole with its frame"

@@ -23,7 +23,7 @@ export DISPLAY=$xwayland_display
 
 start_game "$game" "$artifacts"
 wait_for_window_size 1024x768
-play_in_given_window weston "$toy_button_picture" images/toyinstructions.png
+play_in_given_window weston "$toy_button" images/toyinstructions.png
 quit_with_escape
 [ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "desktop_weston: the game opens under XWayland, draws whole and forms a mass under the pointer"

@@ -10,17 +10,17 @@ trap stop_game EXIT
 # Each case: a name, then the way there from the title.
 to_title() { expect_picture title images/titlescreen.png; }
 to_choice() {
-    click 512 384
+    click $title_click
     expect_picture choice images/choicescreen.png
 }
 to_game_instructions() {
     to_choice
-    click 250 470
+    click $game_button
     expect_picture game-instructions images/gameinstructions.png
 }
 to_toy_instructions() {
     to_choice
-    click 800 470
+    click $toy_button
     expect_picture toy-instructions images/toyinstructions.png
 }
 to_game_over() { play_to_game_over; }

@@ -15,15 +15,15 @@ xdotool windowsize "$game_window" 640 480
 sleep 1
 [ "$(window_size)" = "1024x768" ] || fail "window stayed at $(window_size) after a resize request"
 
-click 512 384
+click $title_click
 screenshot "$artifacts/2-choice.png"
 expect_different "$artifacts/1-title.png" "$artifacts/2-choice.png"
 
-click 250 470
+click $game_button
 screenshot "$artifacts/3-game-instructions.png"
 expect_different "$artifacts/2-choice.png" "$artifacts/3-game-instructions.png"
 
-click 512 700
+click $instructions_click
 sleep 0.5
 screenshot "$artifacts/4-game.png"
 expect_different "$artifacts/3-game-instructions.png" "$artifacts/4-game.png"

@@ -11,78 +11,9 @@ source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" input_storm
 trap stop_game EXIT
 
-# storm_script WINDOW SEED: xdotool commands, one a line, on stdout; the counts
-# of what they send on stderr.
-storm_script() {
-    /usr/bin/python3 - "$1" "$2" <<'PY'
-import random, sys
-window, seed = sys.argv[1], int(sys.argv[2])
-rng = random.Random(seed)
-counts = {"moves": 0, "presses": 0, "releases": 0, "keys": 0, "resizes": 0, "shift": 0}
-keys = ["a", "z", "space", "Return", "Tab", "BackSpace", "F1", "F5", "F12", "Left", "Up", "Home",
-        "Delete", "1", "0", "Control_L", "Alt_L", "Shift_R", "Insert", "KP_Add"]
-held = set()
-lines = []
-def move():
-    if rng.random() < 0.8:
-        lines.append(f"mousemove --window {window} {rng.randint(0, 1023)} {rng.randint(0, 767)}")
-    else:
-        # Outside the window on every side, as far as the screen (the window
-        # stands at 100, 100 on a 1280 x 1024 screen) or the pointer goes.
-        x = rng.choice([0, 50, 99, 1124, 1279, rng.randint(0, 1279)])
-        y = rng.choice([0, 50, 99, 868, 1023, rng.randint(0, 1023)])
-        lines.append(f"mousemove {x} {y}" if rng.random() < 0.8 else f"mousemove --window {window} 9000 9000")
-    counts["moves"] += 1
-for step in range(6000):
-    roll = rng.random()
-    if roll < 0.55:
-        move()
-    elif roll < 0.70:
-        button = rng.randint(1, 7)
-        if button in held:
-            lines.append(f"mouseup {button}")
-            held.discard(button)
-            counts["releases"] += 1
-        else:
-            lines.append(f"mousedown {button}")
-            held.add(button)
-            counts["presses"] += 1
-    elif roll < 0.80:
-        lines.append(f"key {rng.choice(keys)}")
-        counts["keys"] += 1
-    elif roll < 0.85:
-        down = "shift" in held
-        lines.append("keyup shift" if down else "keydown shift")
-        (held.discard if down else held.add)("shift")
-        counts["shift"] += 1
-    elif roll < 0.87:
-        w, h = rng.choice([(640, 480), (1, 1), (3000, 2000), (1024, 767), (1023, 768)])
-        lines.append(f"windowsize {window} {w} {h}")
-        counts["resizes"] += 1
-    if step % 40 == 0:
-        lines.append("sleep 0.02")
-for button in sorted(b for b in held if b != "shift"):
-    lines.append(f"mouseup {button}")
-    counts["releases"] += 1
-if "shift" in held:
-    lines.append("keyup shift")
-# The last word is a left press on open field after every right press: a
-# right press in toy mode clears the formations still gathering, so without
-# it whether any formation lives to collapse would depend on how many frames
-# the machine's load allowed between the presses.
-lines += [f"mousemove --window {window} 297 300", f"mousemove --window {window} 300 300",
-          "sleep 0.1", "mousedown 1", "mouseup 1"]
-counts["presses"] += 1
-counts["releases"] += 1
-print("\n".join(lines))
-print(" ".join(f"{k}={v}" for k, v in counts.items()), file=sys.stderr)
-PY
-}
-
-# pixel_to_world X Y: the console's text for the world point under a pixel.
-pixel_to_world() {
-    /usr/bin/python3 -c "import sys; x, y = map(int, sys.argv[1:3]); print('%g, %g' % ((x - 512) * 0.09765625, (768 - y) * 0.09765625))" "$1" "$2"
-}
+# storm.py WINDOW SEED: the storm as xdotool commands, one a line, on stdout;
+# the counts of what they send on stderr.
+storm="/usr/bin/python3 $(realpath "$(dirname "$0")")/storm.py"
 
 # After a storm: still running, still 1024 x 768 once it has answered the
 # last resize, and still playing: a right click (a toy reset, or the restart
@@ -97,7 +28,7 @@ check_sound() {
     click 700 600 3
     for point in "307 307" "150 650" "900 150" "600 500" "80 80"; do
         before=$(grep -c '^forming a new mass' "$artifacts/stdout.txt" || true)
-        expected="forming a new mass at $(pixel_to_world $point) with mass of "
+        expected="forming a new mass at $($pixels world-point $point) with mass of "
         click $point
         click $point   # releases any mass the first press grabbed
         if wait_for_line "$artifacts/stdout.txt" "^$expected" 3; then
@@ -111,14 +42,16 @@ check_sound() {
 }
 
 total=0
+# Each mode's storm has a seed of its own, fixed, so a failing storm can be sent again.
+declare -A storm_seeds=([toy]=800 [game]=250)
 for mode in toy game; do
-    button_x=$([ "$mode" = toy ] && echo 800 || echo 250)
+    button=${mode}_button
     start_game "$game" "$artifacts"
-    click 512 384         # title -> choice
-    click "$button_x" 470 # the mode's button
-    click 512 700         # instructions -> play
+    click $title_click
+    click ${!button}
+    click $instructions_click
     sleep 0.5
-    storm_script "$game_window" "$button_x" >"$artifacts/$mode-storm.txt" 2>"$artifacts/$mode-counts.txt"
+    $storm "$game_window" "${storm_seeds[$mode]}" >"$artifacts/$mode-storm.txt" 2>"$artifacts/$mode-counts.txt"
     echo "$mode storm: $(cat "$artifacts/$mode-counts.txt")"
     xdotool - <"$artifacts/$mode-storm.txt" || fail "xdotool could not send the $mode storm"
     # A formation collapses only after its rocks have flown in, in world time,

@@ -4,6 +4,13 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# Pixels, world points and what screenshots show come from pixels.py, and so
+# do the menus' click positions (picture pixels, "x y"): title_click,
+# game_button, toy_button, instructions_click. Its path is absolute, as runs
+# change directory.
+pixels="/usr/bin/python3 $(realpath "$(dirname "${BASH_SOURCE[0]}")")/pixels.py"
+eval "$($pixels menu-clicks)"
+
 # begin_run GAME ARTIFACT_ROOT NAME: sets game and artifacts, both absolute
 # (a run may change directory), the artifacts in a fresh folder of the run's own.
 begin_run() {
@@ -89,20 +96,7 @@ expect_different() {
 
 # stream_pixels SHOT X Y W H: pixels in the box that look like the particle
 # stream (green or yellow: strong green, little blue).
-stream_pixels() {
-    /usr/bin/python3 - "$@" <<'PY'
-import sys
-from PIL import Image
-shot, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-box = Image.open(shot).convert("RGB").crop((x, y, x + w, y + h))
-print(sum(1 for r, g, b in box.getdata() if g > 120 and b < 90))
-PY
-}
-
-# world_to_pixel X Y: the window pixel over a world point (0.09765625 units a pixel).
-world_to_pixel() {
-    /usr/bin/python3 -c "import sys; x, y = map(float, sys.argv[1:3]); print(round(512 + x / 0.09765625), round(768 - y / 0.09765625))" "$1" "$2"
-}
+stream_pixels() { $pixels stream-pixels "$@"; }
 
 # drag X1 Y1 X2 Y2 [STEPS]: press the left button at one pixel, move, release.
 drag() {
@@ -132,53 +126,17 @@ wait_for_line() {
 # white_span SHOT X Y W H: "count left right" for the near-white pixels in the
 # box (text drawn in white): how many there are, and the window x of the
 # outermost columns holding at least three of them (-1 -1 when none does).
-white_span() {
-    /usr/bin/python3 - "$@" <<'PY'
-import sys
-from PIL import Image
-shot, x, y, w, h = sys.argv[1], *map(int, sys.argv[2:6])
-pixels = Image.open(shot).convert("RGB").crop((x, y, x + w, y + h)).load()
-columns = [sum(1 for cy in range(h) if min(pixels[cx, cy]) > 230) for cx in range(w)]
-marked = [x + cx for cx, count in enumerate(columns) if count >= 3]
-print(sum(columns), marked[0] if marked else -1, marked[-1] if marked else -1)
-PY
-}
+white_span() { $pixels white-span "$@"; }
 
 # formation_pixels STDOUT_FILE X Y: the window pixel of every point where a
 # formation has begun to collapse (its console line) and the size of its mass,
 # "x y size" a line, nearest to pixel (X, Y) first.
-formation_pixels() {
-    /usr/bin/python3 - "$@" <<'PY'
-import re, sys
-path, x0, y0 = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-line = re.compile(r"^forming a new mass at (\S+), (\S+) with mass of (\S+)$")
-points = {}
-for text in open(path):
-    match = line.match(text)
-    if match:
-        x, y, size = map(float, match.groups())
-        points[(round(512 + x / 0.09765625), round(768 - y / 0.09765625))] = size
-for (x, y), size in sorted(points.items(), key=lambda p: ((p[0][0] - x0) ** 2 + (p[0][1] - y0) ** 2, p[0])):
-    print(x, y, size)
-PY
-}
+formation_pixels() { $pixels formation-pixels "$@"; }
 
 # rock_coloured SHOT: reads "x y ..." lines and prints those whose 9 x 9 pixel
 # square holds at least 3 pixels coloured like a rock or a mass (red and blue
 # both present, unlike the green and yellow stream and most of the dark sky).
-rock_coloured() {
-    /usr/bin/python3 -c '
-import sys
-from PIL import Image
-pixels = Image.open(sys.argv[1]).convert("RGB").load()
-for text in sys.stdin:
-    x, y = map(int, text.split()[:2])
-    around = [pixels[i, j] for i in range(max(x - 4, 0), min(x + 5, 1024))
-              for j in range(max(y - 4, 0), min(y + 5, 768))]
-    if sum(1 for r, g, b in around if r > 80 and b > 50) >= 3:
-        print(text, end="")
-' "$1"
-}
+rock_coloured() { $pixels rock-coloured "$1"; }
 
 # carry X1 Y1 X2 Y2: press the left button at one pixel, jump to the other in
 # a single motion and release there, all in one burst of events: a mass
@@ -232,15 +190,7 @@ banner_absent() {
 # changed_off_banner A B: pixels that differ clearly between two screenshots
 # above and below the rows of the banner and the stream (320 to 449); 500
 # fresh rocks change about 14000 of them.
-changed_off_banner() {
-    /usr/bin/python3 - "$1" "$2" <<'PY'
-import sys
-from PIL import Image, ImageChops
-diff = ImageChops.difference(*(Image.open(path).convert("RGB") for path in sys.argv[1:3]))
-rows = list(diff.crop((0, 0, 1024, 320)).getdata()) + list(diff.crop((0, 450, 1024, 768)).getdata())
-print(sum(1 for pixel in rows if max(pixel) > 40))
-PY
-}
+changed_off_banner() { $pixels changed-off-banner "$1" "$2"; }
 formed() { grep -c '^forming a new mass at' "$artifacts/stdout.txt" || true; }
 
 # carry_all: carries the mass at each birth listed on input ("x y size") to the sink.
@@ -263,9 +213,9 @@ left_behind() {
 # every rock gathered into masses and every mass carried to the sink until
 # the banner shows; sets started (SECONDS at the start of the game).
 play_to_game_over() {
-    click 512 384   # title -> choice
-    click 250 470   # the game button
-    click 512 700   # instructions -> game
+    click $title_click
+    click $game_button
+    click $instructions_click
     sleep 0.5
     screenshot "$artifacts/1-game.png"
     banner_absent "$artifacts/1-game.png" || fail "a banner shows at the start of the game"
@@ -321,7 +271,6 @@ play_to_game_over() {
 # --- Desktops of a run's own: an X display at a chosen size, a window
 # manager on it, and checks of the game in whatever window it was given.
 
-pixels="/usr/bin/python3 $(dirname "${BASH_SOURCE[0]}")/pixels.py"
 desktop_pids=()
 
 # start_display WIDTHxHEIGHT: a fresh Xvfb of that size, made the current
@@ -401,10 +350,6 @@ expect_picture() {
         fail "$1: $(cat "$artifacts/$1.txt")"
 }
 
-# Picture pixels of the choice screen's two buttons (inside their click regions).
-game_button_picture="257 473"
-toy_button_picture="800 473"
-
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
 # a window of whatever size, checks the whole title shows, enters a mode with
 # a click on its drawn button (its instructions IMAGE must then show), then
@@ -413,10 +358,10 @@ toy_button_picture="800 473"
 play_in_given_window() {
     local name=$1 button=$2 instructions=$3 size x y offset
     expect_picture "$name-1-title" images/titlescreen.png
-    click_picture 512 700
+    click_picture $title_click
     click_picture $button
     expect_picture "$name-2-instructions" "$instructions"
-    click_picture 512 700
+    click_picture $instructions_click
     size=$(window_size)
     read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
     # A real move just before the press: the press acts at the last motion's point.

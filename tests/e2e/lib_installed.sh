@@ -13,38 +13,21 @@ begin_installed_run() {
     trap 'stop_game; rm -rf "$work"' EXIT
 }
 
-# A screenshot within this mean difference per channel (of 255) from a screen
-# image shows that image: the window draws it resampled, not pixel for pixel.
-same_screen_difference=12
-
-# mean_difference A B: the mean absolute difference per channel between two
-# pictures of the same size.
-mean_difference() {
-    /usr/bin/python3 - "$@" <<'PY'
-import sys
-from PIL import Image, ImageChops, ImageStat
-a, b = (Image.open(path).convert("RGB") for path in sys.argv[1:3])
-print(round(sum(ImageStat.Stat(ImageChops.difference(a, b)).mean) / 3, 2))
-PY
-}
-
 # play_installed LAUNCHER DATA_DIR ARTIFACT_DIR: starts the installation from
 # the root folder, checks that its title is the installed title image, goes
 # through the menus into toy mode, forms a mass and quits with Escape.
 play_installed() {
-    local launcher=$1 data=$2 dir=$3 difference
+    local launcher=$1 data=$2 dir=$3
     mkdir -p "$dir"
     cd /
     start_game "$launcher" "$dir"
     screenshot "$dir/1-title.png"
-    difference=$(mean_difference "$dir/1-title.png" "$data/images/titlescreen.png")
-    echo "title screen: $difference from the installed title image"
-    /usr/bin/python3 -c "import sys; sys.exit(float(sys.argv[1]) > float(sys.argv[2]))" \
-        "$difference" "$same_screen_difference" ||
-        fail "the title on screen is not the installed title image (mean difference $difference)"
-    click 512 384   # title -> choice
-    click 840 470   # the toy button
-    click 512 700   # instructions -> toy mode
+    $pixels shows-picture "$dir/1-title.png" "$data/images/titlescreen.png" >"$dir/1-title.txt" ||
+        fail "the title on screen is not the installed title image ($(cat "$dir/1-title.txt"))"
+    echo "title screen against the installed title image: $(cat "$dir/1-title.txt")"
+    click $title_click
+    click $toy_button
+    click $instructions_click
     sleep 1
     click 307 307
     wait_for_line "$dir/stdout.txt" '^forming a new mass at -20.0195, 45.0195 with mass of [0-9.]*$' 10 ||

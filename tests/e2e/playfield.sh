@@ -7,9 +7,9 @@ begin_run "$1" "$2" playfield
 trap stop_game EXIT
 
 start_game "$game" "$artifacts"
-click 512 384   # title -> choice
-click 800 470   # the toy button
-click 512 700   # instructions -> toy mode
+click $title_click
+click $toy_button
+click $instructions_click
 sleep 1.5
 screenshot "$artifacts/1-straight-stream.png"
 

@@ -52,9 +52,9 @@ hear_the_game() {
     pactl list short sink-inputs | grep -q . || fail "$server: the game plays nothing into the server"
     sleep 2
     music_end=$(recorded_seconds "$server")
-    click 512 700
-    click 800 473
-    click 512 700
+    click $title_click
+    click $toy_button
+    click $instructions_click
     xdotool mousemove --window "$game_window" 303 250
     sleep 0.15
     click 300 250
