@@ -1,6 +1,6 @@
 #include "app/camera.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <cmath>
@@ -27,11 +27,6 @@ Camera& Camera::instance()
 void Camera::reshape(int w, int h)
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    // Ask again for the one size the game is made for; where the window
-    // manager refuses (tiling, fullscreen, a small screen) the window keeps
-    // this size and the picture is fitted into it.
-    if (w != windowWidth || h != windowHeight)
-        glutReshapeWindow(windowWidth, windowHeight);
     fit = PictureFit::forWindow(w, h);
     const WindowRect& picture = fit.picture;
     // GL counts rows from the bottom, the window from the top.

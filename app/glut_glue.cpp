@@ -26,11 +26,60 @@ bool worldReleased = false;
 bool drawnSinceIdle = true;
 constexpr auto hiddenIdleWait = std::chrono::milliseconds(10);
 
+PointerButton buttonFromGlut(int button)
+{
+    switch (button) {
+    case GLUT_LEFT_BUTTON:
+        return PointerButton::Left;
+    case GLUT_MIDDLE_BUTTON:
+        return PointerButton::Middle;
+    case GLUT_RIGHT_BUTTON:
+        return PointerButton::Right;
+    default:
+        return PointerButton::Other;
+    }
+}
+
+ModifierKey modifierKeyFromGlut(int specialKey)
+{
+    switch (specialKey) {
+    case GLUT_KEY_SHIFT_L:
+        return ModifierKey::LeftShift;
+    case GLUT_KEY_SHIFT_R:
+        return ModifierKey::RightShift;
+    case GLUT_KEY_CTRL_L:
+    case GLUT_KEY_CTRL_R:
+        return ModifierKey::Ctrl;
+    case GLUT_KEY_ALT_L:
+    case GLUT_KEY_ALT_R:
+        return ModifierKey::Alt;
+    case GLUT_KEY_SUPER_L:
+    case GLUT_KEY_SUPER_R:
+        return ModifierKey::Super;
+    default:
+        return ModifierKey::Other;
+    }
+}
+
 }  // namespace
+
+ReportedModifiers modifiersFromGlut(int glutModifiers)
+{
+    return {(glutModifiers & GLUT_ACTIVE_SHIFT) != 0, (glutModifiers & GLUT_ACTIVE_CTRL) != 0,
+            (glutModifiers & GLUT_ACTIVE_ALT) != 0, (glutModifiers & GLUT_ACTIVE_SUPER) != 0};
+}
 
 bool teardownDone() { return worldReleased; }
 
-void reshapeCallback(int width, int height) { Camera::instance().reshape(width, height); }
+void reshapeCallback(int width, int height)
+{
+    // Ask again for the one size the game is made for; where the window
+    // manager refuses (tiling, fullscreen, a small screen) the window keeps
+    // this size and the camera fits the picture into it.
+    if (width != windowWidth || height != windowHeight)
+        glutReshapeWindow(windowWidth, windowHeight);
+    Camera::instance().reshape(width, height);
+}
 
 void displayCallback()
 {
@@ -56,8 +105,8 @@ void mouseCallback(int button, int state, int x, int y)
 {
     if (worldReleased)
         return;
-    modifiersReported(glutGetModifiers());
-    pointerButton(button, state, x, y);
+    modifiersReported(modifiersFromGlut(glutGetModifiers()));
+    pointerButton(buttonFromGlut(button), state == GLUT_DOWN, x, y);
 }
 
 void motionCallback(int x, int y)
@@ -72,13 +121,20 @@ void passiveMotionCallback(int x, int y)
         pointerHovered(x, y);
 }
 
-void keyboardCallback(unsigned char key, int, int) { keyPressed(key); }
+void keyboardCallback(unsigned char key, int, int)
+{
+    if (keyEndsGame(key))
+        glutDestroyWindow(glutGetWindow());
+}
 
 void keyReleaseCallback(unsigned char, int, int) {}
 
-void specialKeyCallback(int key, int, int) { specialKeyChanged(key, true); }
+void specialKeyCallback(int key, int, int) { modifierKeyChanged(modifierKeyFromGlut(key), true); }
 
-void specialKeyReleaseCallback(int key, int, int) { specialKeyChanged(key, false); }
+void specialKeyReleaseCallback(int key, int, int)
+{
+    modifierKeyChanged(modifierKeyFromGlut(key), false);
+}
 
 // Released in this order; the camera, the pointer state, the screen images,
 // the sound bank and the font live until the process ends.

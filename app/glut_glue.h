@@ -1,6 +1,9 @@
 #pragma once
 // The windowing toolkit's callbacks: thin functions that forward each event
-// to the part of the game that handles it.
+// to the part of the game that handles it, as plain values. The toolkit's
+// header is included here and nowhere else in the game.
+
+#include "app/pointer_input.h"
 
 void reshapeCallback(int width, int height);
 void displayCallback();
@@ -16,6 +19,9 @@ void closeCallback();
 
 // Registers every callback above on the current window, in the entry's order.
 void registerCallbacks();
+
+// A button event's modifier mask as plain values.
+ReportedModifiers modifiersFromGlut(int glutModifiers);
 
 // Whether the close callback has released the play objects; no callback
 // touches the world after that.

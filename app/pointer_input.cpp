@@ -1,7 +1,5 @@
 #include "app/pointer_input.h"
 
-#include <GL/freeglut.h>
-
 #include "app/camera.h"
 #include "app/game_flow.h"
 #include "app/play_controls.h"
@@ -65,15 +63,14 @@ void PointerState::mapFromWindow(int x, int y)
     mapToWorld(fit.pictureX(x), fit.pictureY(y));
 }
 
-void pointerButton(int button, int state, int x, int y)
+void pointerButton(PointerButton button, bool isDown, int x, int y)
 {
-    bool isDown = state == GLUT_DOWN;
     const PictureFit& fit = Camera::instance().fit;
     if (isDown && pressOnMenus(fit.pictureX(x), fit.pictureY(y)))
         return;
     const auto& pointer = PointerState::instance();
-    playPointerButton(pointer.worldX, pointer.worldY, button == GLUT_LEFT_BUTTON,
-                      button == GLUT_RIGHT_BUTTON, isDown);
+    playPointerButton(pointer.worldX, pointer.worldY, button == PointerButton::Left,
+                      button == PointerButton::Right, isDown);
 }
 
 void pointerDragged(int x, int y)
@@ -92,46 +89,39 @@ void pointerHovered(int x, int y)
     playPointerMoved(pointer.worldX, pointer.worldY);
 }
 
-void keyPressed(unsigned char key)
-{
-    if (key == escapeKey)
-        glutDestroyWindow(glutGetWindow());
-}
+bool keyEndsGame(unsigned char key) { return key == escapeKey; }
 
-void modifiersReported(int glutModifiers)
+void modifiersReported(ReportedModifiers modifiers)
 {
-    bool shift = (glutModifiers & GLUT_ACTIVE_SHIFT) != 0;
-    if (!shift)
+    if (!modifiers.shift)
         heldModifiers.leftShift = heldModifiers.rightShift = false;
-    heldModifiers.untrackedShift = shift && !heldModifiers.leftShift && !heldModifiers.rightShift;
-    heldModifiers.ctrl = (glutModifiers & GLUT_ACTIVE_CTRL) != 0;
-    heldModifiers.alt = (glutModifiers & GLUT_ACTIVE_ALT) != 0;
-    // This toolkit reports Super in no button event, so only its key events
+    heldModifiers.untrackedShift =
+        modifiers.shift && !heldModifiers.leftShift && !heldModifiers.rightShift;
+    heldModifiers.ctrl = modifiers.ctrl;
+    heldModifiers.alt = modifiers.alt;
+    // The toolkit reports Super in no button event, so only its key events
     // clear it.
-    heldModifiers.super = heldModifiers.super || (glutModifiers & GLUT_ACTIVE_SUPER) != 0;
+    heldModifiers.super = heldModifiers.super || modifiers.super;
 }
 
-void specialKeyChanged(int specialKey, bool down)
+void modifierKeyChanged(ModifierKey key, bool down)
 {
-    switch (specialKey) {
-    case GLUT_KEY_SHIFT_L:
+    switch (key) {
+    case ModifierKey::LeftShift:
         heldModifiers.leftShift = down;
         heldModifiers.untrackedShift = false;
         break;
-    case GLUT_KEY_SHIFT_R:
+    case ModifierKey::RightShift:
         heldModifiers.rightShift = down;
         heldModifiers.untrackedShift = false;
         break;
-    case GLUT_KEY_CTRL_L:
-    case GLUT_KEY_CTRL_R:
+    case ModifierKey::Ctrl:
         heldModifiers.ctrl = down;
         break;
-    case GLUT_KEY_ALT_L:
-    case GLUT_KEY_ALT_R:
+    case ModifierKey::Alt:
         heldModifiers.alt = down;
         break;
-    case GLUT_KEY_SUPER_L:
-    case GLUT_KEY_SUPER_R:
+    case ModifierKey::Super:
         heldModifiers.super = down;
         break;
     default:

@@ -17,15 +17,23 @@ struct PointerState {
     void mapFromWindow(int x, int y);
 };
 
-// The toolkit's events, as the glue forwards them.
-void pointerButton(int button, int state, int x, int y);
+// The toolkit's events as plain values, which the glue makes of its own.
+enum class PointerButton { Left, Middle, Right, Other };
+struct ReportedModifiers {
+    bool shift, ctrl, alt, super;
+};
+enum class ModifierKey { LeftShift, RightShift, Ctrl, Alt, Super, Other };
+
+// Window pixels, as the events give them.
+void pointerButton(PointerButton button, bool isDown, int x, int y);
 void pointerDragged(int x, int y);
 void pointerHovered(int x, int y);
-void keyPressed(unsigned char key);
+// True for the key that ends the game (Escape).
+bool keyEndsGame(unsigned char key);
 
 // The toolkit reports modifiers only inside button and key callbacks, not
 // during a drag, so the state of Shift, Ctrl, Alt and Super is kept from what
 // it does report: each button event's modifiers and the modifier keys' own
-// special-key presses and releases.
-void modifiersReported(int glutModifiers);
-void specialKeyChanged(int specialKey, bool down);
+// presses and releases.
+void modifiersReported(ReportedModifiers modifiers);
+void modifierKeyChanged(ModifierKey key, bool down);

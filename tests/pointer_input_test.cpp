@@ -280,14 +280,16 @@ TEST_F(MenuFlow, EachShiftKeyIsHeldOnItsOwn)
     };
     gameState = Choice;
     for (const auto& c : cases) {
-        modifiersReported(0);
+        modifiersReported(modifiersFromGlut(0));
         for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R})
-            specialKeyChanged(key, false);
+            specialKeyReleaseCallback(key, 0, 0);
         for (const auto& step : c.steps) {
             if (step.kind == S::Button)
-                modifiersReported(step.key);
+                modifiersReported(modifiersFromGlut(step.key));
+            else if (step.kind == S::KeyDown)
+                specialKeyCallback(step.key, 0, 0);
             else
-                specialKeyChanged(step.key, step.kind == S::KeyDown);
+                specialKeyReleaseCallback(step.key, 0, 0);
         }
         motionCallback(600, 100);
         EXPECT_EQ(shiftHeld, c.expected) << c.name;
