@@ -31,17 +31,6 @@ void swapFrame()
     glutSwapBuffers();
 }
 
-// The game's picture in play and at the game over: camera, background,
-// rocks and formations, the stream with its masses and targets, the banner.
-void drawPlayfield()
-{
-    Camera::instance().apply();
-    ScreenImages::instance().drawBackground();
-    rockField->draw();
-    particleField->draw();
-    gameOverBanner.draw();
-}
-
 }  // namespace
 
 FrameClock& FrameClock::instance()
@@ -54,6 +43,15 @@ FrameClock& FrameClock::instance()
 }
 
 void FrameClock::release() { theClock.reset(); }
+
+void drawPlayfield()
+{
+    Camera::instance().apply();
+    ScreenImages::instance().drawBackground();
+    rockField->draw();
+    particleField->draw();
+    gameOverBanner.draw();
+}
 
 void setFixedGlState()
 {

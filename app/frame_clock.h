@@ -22,6 +22,10 @@ struct FrameClock {
     void display();
 };
 
+// The game's picture in play and at the game over: camera, background, rocks
+// and formations, the stream with its masses and targets, the banner.
+void drawPlayfield();
+
 // The GL state the initialisation sets once for the whole run.
 void setFixedGlState();
 

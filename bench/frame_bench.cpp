@@ -164,16 +164,6 @@ void openGameWindow(int argc, char** argv)
     setFixedGlState();
 }
 
-// Steps 5 to 9 of the display callback in Game: what a play frame draws.
-void drawPlayFrame()
-{
-    Camera::instance().apply();
-    ScreenImages::instance().drawBackground();
-    rockField->draw();
-    particleField->draw();
-    gameOverBanner.draw();
-}
-
 double percentile(std::vector<double> values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -230,7 +220,7 @@ int main(int argc, char** argv)
     const int32_t rocks = rockField->rockCount();
 
     recording = true;
-    drawPlayFrame();
+    drawPlayfield();
     glFinish();
     recording = false;
     if (!options.scenePath.empty() && !writeScene(options.scenePath))
@@ -249,7 +239,7 @@ int main(int argc, char** argv)
         tickMs.push_back(millisecondsSince(start));
         auto afterTick = bench::allocationsSoFar();
         start = Clock::now();
-        drawPlayFrame();
+        drawPlayfield();
         glFinish();
         frameMs.push_back(millisecondsSince(start));
         auto afterFrame = bench::allocationsSoFar();
