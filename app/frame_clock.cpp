@@ -1,6 +1,6 @@
 #include "app/frame_clock.h"
 
-#include <GL/freeglut.h>
+#include <GL/gl.h>
 
 #include <memory>
 #include <optional>
@@ -25,20 +25,12 @@ const char* const musicPath = "./audio/backgroundmusic.mp3";
 
 void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
-void swapFrame()
-{
-    Camera::instance().clearBars();
-    glutSwapBuffers();
-}
-
 }  // namespace
 
 FrameClock& FrameClock::instance()
 {
-    if (!theClock) {
+    if (!theClock)
         theClock = std::make_unique<FrameClock>();
-        theClock->lastMs = glutGet(GLUT_ELAPSED_TIME);
-    }
     return *theClock;
 }
 
@@ -87,8 +79,6 @@ void FrameClock::initialise()
     running = true;
 }
 
-void FrameClock::sample() { sample(glutGet(GLUT_ELAPSED_TIME)); }
-
 void FrameClock::sample(int32_t elapsedMs)
 {
     nowMs = elapsedMs;
@@ -113,10 +103,11 @@ void FrameClock::tick()
 
 // Outside Game and Toy every frame starts on cleared buffers; in them the
 // previous frame's picture is drawn over. Only the playfield's states tick.
-void FrameClock::display()
+// The bars beside a fitted picture are painted last, just before the swap.
+void FrameClock::display(int32_t elapsedMs)
 {
     glPushMatrix();
-    sample();
+    sample(elapsedMs);
     std::optional<ScreenImage> screen = screenShownIn(gameState);
     if (gameState != Game && gameState != Toy)
         clearBuffers();
@@ -126,6 +117,6 @@ void FrameClock::display()
         ScreenImages::instance().drawScreen(*screen);
     else
         drawPlayfield();
-    swapFrame();
+    Camera::instance().clearBars();
     glPopMatrix();
 }

@@ -10,16 +10,17 @@ struct FrameClock {
     double step = 0.0;     // seconds, at most maxFrameStep
     bool running = false;  // set by the last step of the initialisation; the world advances only then
 
-    // Created on first use with its first time sample; released by the teardown.
+    // Created on first use; the entry sets its first time sample. Released by
+    // the teardown.
     static FrameClock& instance();
     static void release();
 
     void initialise();
-    void sample();
-    // The same with the toolkit's elapsed time, in milliseconds, given.
+    // Each is given the toolkit's elapsed time, in milliseconds.
     void sample(int32_t elapsedMs);
     void tick();
-    void display();
+    // One frame, ready for the glue's swap.
+    void display(int32_t elapsedMs);
 };
 
 // The game's picture in play and at the game over: camera, background, rocks

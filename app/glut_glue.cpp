@@ -86,7 +86,8 @@ void displayCallback()
     if (worldReleased)
         return;
     drawnSinceIdle = true;
-    FrameClock::instance().display();
+    FrameClock::instance().display(glutGet(GLUT_ELAPSED_TIME));
+    glutSwapBuffers();
 }
 
 void idleCallback()
@@ -97,7 +98,6 @@ void idleCallback()
         std::this_thread::sleep_for(hiddenIdleWait);
     drawnSinceIdle = false;
     framePacer.waitForNextFrame();
-    FrameClock::instance();
     glutPostRedisplay();
 }
 

@@ -34,6 +34,7 @@ int main(int argc, char** argv)
         paceFramesByClock(displayRefreshRate());
     registerCallbacks();
     auto& clock = FrameClock::instance();
+    clock.lastMs = glutGet(GLUT_ELAPSED_TIME);
     try {
         clock.initialise();
     } catch (const std::runtime_error& error) {

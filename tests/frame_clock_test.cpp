@@ -11,6 +11,7 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/glut_glue.h"
 #include "resources/audio_output.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
@@ -64,7 +65,7 @@ TEST_F(FrameFlow, StepIsTheElapsedTimeCutAtTheLimit)
     auto& clock = FrameClock::instance();
     for (const auto& c : cases) {
         clock.lastMs = glutGet(GLUT_ELAPSED_TIME) - c.lastMsBeforeNow;
-        clock.sample();
+        clock.sample(glutGet(GLUT_ELAPSED_TIME));
         EXPECT_GE(clock.step, c.lowest) << c.lastMsBeforeNow;
         EXPECT_LE(clock.step, c.highest) << c.lastMsBeforeNow;
         EXPECT_EQ(clock.lastMs, clock.nowMs);
@@ -79,7 +80,7 @@ TEST_F(FrameFlow, ClampedStepClearsTheBuffers)
     glRectf(-100, -100, 100, 100);
     auto& clock = FrameClock::instance();
     clock.lastMs = glutGet(GLUT_ELAPSED_TIME) - 1000;
-    clock.sample();
+    clock.sample(glutGet(GLUT_ELAPSED_TIME));
     auto pixel = readPixels(512, 384, 1, 1);
     EXPECT_EQ(pixel[0], 0);
     EXPECT_EQ(pixel[2], 255);
@@ -126,7 +127,7 @@ TEST_F(FrameFlow, OnlyGameOverFramesOfThePlayStatesClearTheBuffers)
         for (int frame = 0; frame < 3; ++frame) {
             markBuffers();
             clock.lastMs = glutGet(GLUT_ELAPSED_TIME);  // an ordinary step, never cut
-            clock.display();
+            displayCallback();
             EXPECT_NE(shownMarksKept(), c.clears) << "state " << c.state << ", frame " << frame;
         }
     }
@@ -156,12 +157,11 @@ TEST_F(FrameFlow, TheParticleTickRunsBeforeTheRockTick)
 
 TEST_F(FrameFlow, MenusNeverAdvanceTheWorld)
 {
-    auto& clock = FrameClock::instance();
     for (GameState state : {Title, Choice, ToyInstructions, GameInstructions}) {
         gameState = state;
         for (int frame = 0; frame < 5; ++frame) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            clock.display();
+            displayCallback();
         }
         EXPECT_TRUE(particleField->positions.empty()) << "state " << state;
     }
@@ -171,25 +171,24 @@ TEST_F(FrameFlow, FirstPlayFrameAfterALongMenuTakesAnOrdinaryStep)
 {
     auto& clock = FrameClock::instance();
     gameState = GameInstructions;
-    clock.display();
+    displayCallback();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    clock.display();
+    displayCallback();
     gameState = Game;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    clock.display();
+    displayCallback();
     EXPECT_LT(clock.step, 0.05);
     EXPECT_EQ(particleField->positions.size(), 1u);
 }
 
 TEST_F(FrameFlow, PlayStatesAdvanceTheWorld)
 {
-    auto& clock = FrameClock::instance();
     for (GameState state : {Game, Toy, GameOver}) {
         particleField = std::make_unique<ParticleField>();
         gameState = state;
         for (int frame = 0; frame < 3; ++frame) {
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            clock.display();
+            displayCallback();
         }
         EXPECT_EQ(particleField->positions.size(), 3u) << "state " << state;
     }
@@ -197,7 +196,6 @@ TEST_F(FrameFlow, PlayStatesAdvanceTheWorld)
 
 TEST_F(FrameFlow, HundredsOfFramesKeepTheModelviewStackDepth)
 {
-    auto& clock = FrameClock::instance();
     int depth = glInteger(GL_MODELVIEW_STACK_DEPTH);
     struct Case {
         GameState state;
@@ -207,7 +205,7 @@ TEST_F(FrameFlow, HundredsOfFramesKeepTheModelviewStackDepth)
                                         Case{Toy, 50}, Case{GameOver, 50}}) {
         gameState = state;
         for (int frame = 0; frame < frames; ++frame)
-            clock.display();
+            displayCallback();
         EXPECT_EQ(glInteger(GL_MODELVIEW_STACK_DEPTH), depth) << "state " << state;
         EXPECT_EQ(glInteger(GL_MATRIX_MODE), GL_MODELVIEW) << "state " << state;
     }
