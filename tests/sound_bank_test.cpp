@@ -286,8 +286,13 @@ TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
     ASSERT_NE(firstHeard, heard.end());
     ASSERT_NE(secondHeard, heard.end());
     EXPECT_LT(firstHeard, secondHeard);
-    EXPECT_TRUE(std::all_of(secondHeard, heard.end(), [](int16_t sample) { return sample == 3000; }))
-        << "only the new music may be heard once it started";
+    // Closing the output halts the music before the device stops, so the
+    // capture may end in a buffer or two of silence that is not the music's.
+    auto lastSound = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
+    auto otherHeard = std::find_if(secondHeard, lastSound.base(), [](int16_t sample) { return sample != 3000; });
+    EXPECT_EQ(otherHeard, lastSound.base())
+        << "only the new music may be heard once it started; heard " << *otherHeard << " "
+        << (otherHeard - secondHeard) << " samples after it started";
 }
 
 // How the plink file can be spoiled; each must behave as if it were absent.
