@@ -1,6 +1,6 @@
 #pragma once
-// The frame clock: measures the step between two frames, owns the one-time
-// initialisation and the per-frame flow of the display callback.
+// The frame clock: measures the step between two frames and runs the frame
+// of the display callback; its initialisation is the start-up (start_up.cpp).
 
 #include <cstdint>
 
@@ -26,9 +26,6 @@ struct FrameClock {
 // The game's picture in play and at the game over: camera, background, rocks
 // and formations, the stream with its masses and targets, the banner.
 void drawPlayfield();
-
-// The GL state the initialisation sets once for the whole run.
-void setFixedGlState();
 
 // The longest step the world ever takes, seconds: a stalled frame (or the
 // first, which includes all loading) is cut to it.

@@ -8,11 +8,8 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/pointer_input.h"
+#include "app/start_up.h"
 #include "app/swap_pacing.h"
-#include "resources/sprite_bank.h"
-#include "world/particle_field.h"
-#include "world/rock_field.h"
-#include "world/shared_state.h"
 
 namespace {
 
@@ -136,17 +133,14 @@ void specialKeyReleaseCallback(int key, int, int)
     modifierKeyChanged(modifierKeyFromGlut(key), false);
 }
 
-// Released in this order; the camera, the pointer state, the screen images,
-// the sound bank and the font live until the process ends.
+// Everything the start-up loaded is released here, once; the window's
+// context is still current.
 void closeCallback()
 {
     if (worldReleased)
         return;
     worldReleased = true;
-    FrameClock::release();
-    spriteBank.reset();
-    particleField.reset();
-    rockField.reset();
+    tearDown();
 }
 
 void registerCallbacks()

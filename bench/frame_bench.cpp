@@ -29,6 +29,7 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/start_up.h"
 #include "app/swap_pacing.h"
 #include "bench/allocation_counter.h"
 #include "bench/play_state.h"
@@ -210,7 +211,7 @@ int main(int argc, char** argv)
     openGameWindow(argc, argv);
     auto& screens = ScreenImages::instance();
     screens.load();
-    screens.setRect(75, 50, 0, -50);
+    screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
     if (options.swapPacing)
         return swapPacing();
     spriteBank = std::make_unique<SpriteBank>();

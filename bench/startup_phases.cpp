@@ -16,6 +16,7 @@
 #include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
 #include "world/particle_field.h"
+#include "world/play_constants.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
 
@@ -60,7 +61,7 @@ int main(int argc, char** argv)
     lap("window and GL context");
     auto& screens = ScreenImages::instance();
     screens.load();
-    screens.setRect(75, 50, 0, -50);
+    screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
     lap("screen images");
     auto& sounds = SoundBank::instance();
     sounds.init();

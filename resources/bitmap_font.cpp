@@ -258,6 +258,16 @@ void BitmapFont::init(const char* path, uint32_t size)
         buildGlyph(face.get(), code);
 }
 
+void BitmapFont::release()
+{
+    if (listBase != 0)
+        glDeleteLists(listBase, static_cast<GLsizei>(textures.size()));
+    glDeleteTextures(static_cast<GLsizei>(textures.size()), textures.data());
+    textures.clear();
+    listBase = 0;
+    height = 0.0f;
+}
+
 GlyphImage rasteriseGlyph(FT_FaceRec_* face, uint32_t code)
 {
     GlyphHandle glyph = renderGlyph(face, code);

@@ -38,12 +38,14 @@ struct BitmapFont {
     std::vector<uint32_t> textures; // glyphCount ids; the texture of code c is textures[c]
     uint32_t listBase = 0;          // the list of code c is listBase + c
 
-    // Created on first use, empty; never released.
+    // Created on first use, empty; emptied again by release.
     static BitmapFont& instance();
 
     // Needs the GL context. Throws std::runtime_error when FreeType cannot
     // start, open the file, or load or copy a glyph.
     void init(const char* path, uint32_t height);
+    // Deletes the glyphs' textures and lists; needs the GL context.
+    void release();
 
     // printf-style; draws the result literally at the origin of the current
     // modelview matrix, in the current colour, one font unit per glyph pixel.

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 #include "resources/png_prefetch.h"
 #include "resources/sprite_bank.h"
@@ -15,12 +16,6 @@ constexpr const char* titlePath = "./images/titlescreen.png";
 constexpr const char* toyInstructionsPath = "./images/toyinstructions.png";
 constexpr const char* gameInstructionsPath = "./images/gameinstructions.png";
 constexpr const char* choicePath = "./images/choicescreen.png";
-
-void buildScreen(int32_t& list, const char* path)
-{
-    int32_t texture = -1;
-    buildSpriteList(list, texture, path);
-}
 
 // Truncated toward zero, then made positive, so reversed edges draw the same
 // picture unmirrored.
@@ -62,6 +57,29 @@ void ScreenImages::load()
     buildScreen(toyInstructionsList, toyInstructionsPath);
     buildScreen(gameInstructionsList, gameInstructionsPath);
     buildScreen(choiceList, choicePath);
+}
+
+void ScreenImages::buildScreen(int32_t& list, const char* path)
+{
+    int32_t texture = -1;
+    buildSpriteList(list, texture, path);
+    if (texture >= 0)
+        textures.push_back(texture);
+}
+
+void ScreenImages::release()
+{
+    for (int32_t* list : {&choiceList, &gameInstructionsList, &toyInstructionsList, &titleList,
+                          &backgroundList}) {
+        if (*list >= 0)
+            glDeleteLists(static_cast<GLuint>(*list), 1);
+        *list = -1;
+    }
+    for (int32_t texture : textures) {
+        GLuint name = static_cast<GLuint>(texture);
+        glDeleteTextures(1, &name);
+    }
+    textures.clear();
 }
 
 void ScreenImages::setRect(double newTop, double newRight, double newBottom, double newLeft)

@@ -3,6 +3,7 @@
 // screens and the mode choice) and the world rectangle they are stretched over.
 
 #include <cstdint>
+#include <vector>
 
 // The screens shown outside play, each one image over the whole picture.
 enum class ScreenImage : int32_t { Title, Choice, ToyInstructions, GameInstructions };
@@ -17,6 +18,7 @@ struct ScreenImages {
     int32_t toyInstructionsList = -1;
     int32_t gameInstructionsList = -1;
     int32_t choiceList = -1;
+    std::vector<int32_t> textures;  // every screen's texture, for the release
 
     static ScreenImages& instance();
 
@@ -24,6 +26,7 @@ struct ScreenImages {
     // GL context, then only uploads them. Call it before the window opens.
     static void prefetch();
     void load();  // needs the GL context
+    void release();  // deletes the lists and textures; needs the GL context
     void setRect(double top, double right, double bottom, double left);
 
     // Each draws its image over the rectangle under the current modelview
@@ -32,5 +35,6 @@ struct ScreenImages {
     void drawScreen(ScreenImage screen) const;
 
 private:
+    void buildScreen(int32_t& list, const char* path);
     void drawPlaced(int32_t list) const;
 };

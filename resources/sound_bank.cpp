@@ -32,6 +32,13 @@ void SoundBank::init()
 
 void SoundBank::playEffect(SoundEffect effect) { playSample(samples[effect]); }
 
+void SoundBank::release()
+{
+    closeAudioOutput();
+    music = 0;
+    samples.fill(0);
+}
+
 // The old music is released before the new file is opened, so only one piece
 // ever plays.
 void SoundBank::playMusic(const char* path)

@@ -21,4 +21,5 @@ struct SoundBank {
     void init();                       // opens the output and loads the effects
     void playEffect(SoundEffect effect);
     void playMusic(const char* path);  // replaces any current music; repeats without end
+    void release();                    // stops every sound, releases them and closes the output
 };

@@ -12,6 +12,7 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
+#include "app/start_up.h"
 #include "resources/audio_output.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"

@@ -5,7 +5,13 @@
 #include <memory>
 
 #include "app/glut_glue.h"
+#include "app/start_up.h"
+#include "resources/audio_output.h"
+#include "resources/bitmap_font.h"
+#include "resources/screen_images.h"
+#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "tests/audio_capture.h"
 #include "tests/gl_fixture.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -45,6 +51,46 @@ TEST_F(Teardown, ReleasesTheWorldAndLaterCallbacksTouchNothing)
     EXPECT_EQ(particleField, nullptr);
     EXPECT_EQ(rockField, nullptr);
     EXPECT_EQ(gameState, Game);
+}
+
+// What the start-up loads besides the play objects goes at the teardown too:
+// the GL names of the screens and the font are deleted and the sound output
+// is closed.
+TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
+{
+    needsSeed = false;
+    spriteBank = std::make_unique<SpriteBank>();
+    particleField = std::make_unique<ParticleField>();
+    rockField = std::make_unique<RockField>();
+    auto& screens = ScreenImages::instance();
+    screens.load();
+    auto& font = BitmapFont::instance();
+    font.init("./fonts/BEWARE__.TTF", 48);
+    audiotest::TempDir dir;
+    audiotest::useDiskOutput((dir.path / "capture.raw").string(), 0);
+    auto& sounds = SoundBank::instance();
+    sounds.init();
+    sounds.playMusic("./audio/backgroundmusic.mp3");
+    ASSERT_TRUE(audioOutputIsOpen());
+    ASSERT_NE(sounds.samples[Plink], 0u);
+    ASSERT_EQ(glIsList(static_cast<GLuint>(screens.titleList)), GL_TRUE);
+    ASSERT_EQ(glIsList(font.listBase + 'A'), GL_TRUE);
+    GLuint titleTexture = static_cast<GLuint>(screens.textures.at(1));
+    GLuint glyphTexture = font.textures.at('A');
+    GLuint glyphList = font.listBase + 'A';
+
+    tearDown();
+    EXPECT_EQ(spriteBank, nullptr);
+    EXPECT_EQ(rockField, nullptr);
+    EXPECT_EQ(screens.titleList, -1);
+    EXPECT_TRUE(screens.textures.empty());
+    EXPECT_EQ(glIsList(glyphList), GL_FALSE);
+    EXPECT_EQ(glIsTexture(glyphTexture), GL_FALSE);
+    EXPECT_EQ(glIsTexture(titleTexture), GL_FALSE);
+    EXPECT_TRUE(font.textures.empty());
+    EXPECT_EQ(sounds.music, 0u);
+    EXPECT_EQ(sounds.samples[Plink], 0u);
+    EXPECT_FALSE(audioOutputIsOpen());
 }
 
 }  // namespace

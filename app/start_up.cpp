@@ -1,0 +1,68 @@
+#include "app/start_up.h"
+
+#include <GL/gl.h>
+
+#include <memory>
+
+#include "app/frame_clock.h"
+#include "app/game_flow.h"
+#include "resources/bitmap_font.h"
+#include "resources/screen_images.h"
+#include "resources/sound_bank.h"
+#include "resources/sprite_bank.h"
+#include "world/particle_field.h"
+#include "world/play_constants.h"
+#include "world/rock_field.h"
+#include "world/shared_state.h"
+
+namespace {
+
+const char* const musicPath = "./audio/backgroundmusic.mp3";
+
+}  // namespace
+
+void setFixedGlState()
+{
+    glShadeModel(GL_FLAT);
+    glPolygonMode(GL_FRONT, GL_FILL);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glClearColor(1, 1, 1, 1);
+}
+
+// The order matters: everything here needs the GL context of the window the
+// entry created; the sprite bank must exist before any rock field, and the
+// particle field before the rock field reads it in its first update.
+void FrameClock::initialise()
+{
+    setFixedGlState();
+    auto& screens = ScreenImages::instance();
+    screens.load();
+    screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
+    auto& sounds = SoundBank::instance();
+    sounds.init();
+    BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
+    spriteBank = std::make_unique<SpriteBank>();
+    particleField = std::make_unique<ParticleField>();
+    rockField = std::make_unique<RockField>();
+    sounds.playMusic(musicPath);
+    startAtTitle();
+    running = true;
+}
+
+// The start-up's loads in reverse; every one needs the GL context still.
+void tearDown()
+{
+    FrameClock::release();
+    rockField.reset();
+    particleField.reset();
+    spriteBank.reset();
+    BitmapFont::instance().release();
+    SoundBank::instance().release();
+    ScreenImages::instance().release();
+}
