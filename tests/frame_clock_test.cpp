@@ -113,7 +113,9 @@ TEST_F(FrameFlow, AStepOfExactly120MsStandsAndALongerOneIsCutAndClears)
 }
 
 // Each frame is read from the window, where its swap put it; the depth
-// buffer is one for both.
+// buffer is one for both. Nothing may be drawn over the sampled pixel: with
+// rocks, or a stream that a loaded machine's longer frames carry on to the
+// middle, a kept mark would read as a cleared one.
 TEST_F(FrameFlow, OnlyGameOverFramesOfThePlayStatesClearTheBuffers)
 {
     struct Case {
@@ -122,6 +124,8 @@ TEST_F(FrameFlow, OnlyGameOverFramesOfThePlayStatesClearTheBuffers)
     };
     const Case cases[] = {{Game, false}, {Toy, false}, {GameOver, true}};
     auto& clock = FrameClock::instance();
+    clock.running = false;
+    rockField->rocks.clear();
     setFixedGlState();  // the depth test on
     for (const auto& c : cases) {
         gameState = c.state;
