@@ -23,6 +23,6 @@ void registerCallbacks();
 // A button event's modifier mask as plain values.
 ReportedModifiers modifiersFromGlut(int glutModifiers);
 
-// Whether the close callback has released the play objects; no callback
+// Whether the close callback has run the teardown; no callback
 // touches the world after that.
 bool teardownDone();

@@ -22,8 +22,8 @@ namespace {
 
 using Teardown = GlTest;
 
-// The close callback releases the play objects once; every callback that can
-// still arrive afterwards must leave them alone.
+// The close callback runs the teardown once; every callback that can
+// still arrive afterwards must leave the released objects alone.
 TEST_F(Teardown, ReleasesTheWorldAndLaterCallbacksTouchNothing)
 {
     needsSeed = false;

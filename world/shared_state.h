@@ -28,8 +28,9 @@ struct SpriteBank;
 struct ParticleField;
 struct RockField;
 
-// Filled by the initialisation in this order; released by the window's close
-// callback. rockField is replaced by the toy reset and the restart.
+// Filled by the initialisation in this order; released in reverse by the
+// teardown (app/start_up.cpp). rockField is replaced by the toy reset and
+// the restart.
 extern std::unique_ptr<SpriteBank> spriteBank;
 extern std::unique_ptr<ParticleField> particleField;
 extern std::unique_ptr<RockField> rockField;
