@@ -40,6 +40,9 @@ int main(int argc, char** argv)
     } catch (const std::runtime_error& error) {
         // Only the font can fail here, and the game cannot show text without it.
         std::fprintf(stderr, "%s\n", error.what());
+        // Released now: the toolkit closes its window in its own exit
+        // handler, after the loaded objects it would release are destroyed.
+        closeCallback();
         return EXIT_FAILURE;
     }
     glutMainLoop();
