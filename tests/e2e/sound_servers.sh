@@ -26,6 +26,14 @@ start_pipewire() {
     start_desktop_program pipewire pipewire
     start_desktop_program wireplumber wireplumber
     start_desktop_program pipewire-pulse pipewire-pulse
+    # The default sink lives in the session manager's "default" metadata:
+    # until WirePlumber has made it, setting the default sink is refused
+    # with "Not supported", and on a loaded machine that takes a while.
+    for _ in $(seq 100); do
+        pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = "default"' && return
+        sleep 0.1
+    done
+    fail "pipewire: WirePlumber made no default metadata in 10 s"
 }
 
 # recorded_seconds SERVER: how much the recording holds so far. The sink
