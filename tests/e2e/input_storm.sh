@@ -15,6 +15,28 @@ trap stop_game EXIT
 # the counts of what they send on stderr.
 storm="/usr/bin/python3 $(realpath "$(dirname "$0")")/storm.py"
 
+formation_lines() {
+    grep -c '^forming a new mass' "$artifacts/stdout.txt" || true
+}
+
+# The storm's last presses may still be gathering rocks when it ends: a rock
+# flies in within 1.25 s of world time, which slow frames stretch several
+# times. The checks below tell their own formation from a storm's only by the
+# count of lines, so they start once no line has come for a while.
+storm_quiet_seconds=5
+storm_settle_limit_seconds=60
+wait_for_storm_formations() {
+    local label=$1 last count quiet_since=$SECONDS start=$SECONDS
+    last=$(formation_lines)
+    while [ $((SECONDS - quiet_since)) -lt "$storm_quiet_seconds" ]; do
+        [ $((SECONDS - start)) -lt "$storm_settle_limit_seconds" ] ||
+            fail "the $label storm's formations still collapsed after ${storm_settle_limit_seconds}s"
+        sleep 0.2
+        count=$(formation_lines)
+        [ "$count" -eq "$last" ] || { last=$count; quiet_since=$SECONDS; }
+    done
+}
+
 # After a storm: still running, still 1024 x 768 once it has answered the
 # last resize, and still playing: a right click (a toy reset, or the restart
 # after a game over) and a left click on open field form a mass exactly at
@@ -26,8 +48,10 @@ check_sound() {
     sleep 1
     [ "$(window_size)" = "1024x768" ] || fail "the window is $(window_size) after the $label storm"
     click 700 600 3
+    wait_for_storm_formations "$label"
+    echo "$label: the storm's left presses started $(formation_lines) formations that collapsed"
     for point in "307 307" "150 650" "900 150" "600 500" "80 80"; do
-        before=$(grep -c '^forming a new mass' "$artifacts/stdout.txt" || true)
+        before=$(formation_lines)
         expected="forming a new mass at $($pixels world-point $point) with mass of "
         click $point
         click $point   # releases any mass the first press grabbed
@@ -35,7 +59,7 @@ check_sound() {
             echo "$label: after the storm a click formed a mass: $(grep "^$expected" "$artifacts/stdout.txt" | tail -n 1)"
             return
         fi
-        [ "$(grep -c '^forming a new mass' "$artifacts/stdout.txt" || true)" -eq "$before" ] ||
+        [ "$(formation_lines)" -eq "$before" ] ||
             fail "a mass formed somewhere other than the clicked point after the $label storm: $(tail -n 2 "$artifacts/stdout.txt")"
     done
     fail "no click formed a mass after the $label storm"
@@ -58,8 +82,6 @@ for mode in toy game; do
     # which a loaded machine's slow frames stretch.
     wait_for_line "$artifacts/stdout.txt" '^forming a new mass' 10 ||
         fail "the $mode storm's presses formed no mass: did its events reach the game?"
-    formed=$(grep -c '^forming a new mass' "$artifacts/stdout.txt" || true)
-    echo "$mode: the storm's left presses started $formed formations that collapsed"
     check_sound "$mode"
 
     quit_with_escape
