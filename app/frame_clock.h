@@ -8,14 +8,18 @@ struct FrameClock {
     int32_t lastMs = 0;    // toolkit elapsed time at the previous sample
     int32_t nowMs = 0;     // toolkit elapsed time at the latest sample
     double step = 0.0;     // seconds, at most maxFrameStep
-    bool running = false;  // set by the last step of the initialisation; the world advances only then
+    bool running = false;  // set by the last step of loadBehindTitle; the world advances only then
 
     // Created on first use; the entry sets its first time sample. Released by
     // the teardown.
     static FrameClock& instance();
     static void release();
 
+    // The start-up in two halves: initialise, before the first frame, makes
+    // what the title needs and the font; loadBehindTitle, run after the
+    // first title frame is swapped and before any input is handled, the rest.
     void initialise();
+    void loadBehindTitle();
     // Each is given the toolkit's elapsed time, in milliseconds.
     void sample(int32_t elapsedMs);
     void tick();

@@ -143,6 +143,12 @@ void closeCallback()
     tearDown();
 }
 
+void drawFrameNow()
+{
+    reshapeCallback(glutGet(GLUT_WINDOW_WIDTH), glutGet(GLUT_WINDOW_HEIGHT));
+    displayCallback();
+}
+
 void registerCallbacks()
 {
     glutReshapeFunc(reshapeCallback);

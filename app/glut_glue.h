@@ -20,6 +20,10 @@ void closeCallback();
 // Registers every callback above on the current window, in the entry's order.
 void registerCallbacks();
 
+// Draws and swaps one frame at once, at the window's present size, outside
+// the main loop: the entry shows the title with it before it loads the rest.
+void drawFrameNow();
+
 // A button event's modifier mask as plain values.
 ReportedModifiers modifiersFromGlut(int glutModifiers);
 

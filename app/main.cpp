@@ -45,6 +45,10 @@ int main(int argc, char** argv)
         closeCallback();
         return EXIT_FAILURE;
     }
+    // The title is on screen while the rest loads; the main loop, which
+    // handles the first input, starts only once everything is loaded.
+    drawFrameNow();
+    clock.loadBehindTitle();
     glutMainLoop();
     return 0;
 }

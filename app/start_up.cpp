@@ -35,34 +35,42 @@ void setFixedGlState()
     glClearColor(1, 1, 1, 1);
 }
 
-// The order matters: everything here needs the GL context of the window the
-// entry created; the sprite bank must exist before any rock field, and the
-// particle field before the rock field reads it in its first update.
+// Only what the first frame shows, so the window has its title soon; and the
+// font, so that a font that fails ends the program before anything is drawn.
+// Everything here needs the GL context of the window the entry created.
 void FrameClock::initialise()
 {
     setFixedGlState();
     auto& screens = ScreenImages::instance();
-    screens.load();
+    screens.loadTitle();
     screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
+    BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
+    startAtTitle();
+}
+
+// The order matters: the sprite bank must exist before any rock field, and
+// the particle field before the rock field reads it in its first update.
+void FrameClock::loadBehindTitle()
+{
+    ScreenImages::instance().loadOthers();
     auto& sounds = SoundBank::instance();
     sounds.init();
-    BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
     spriteBank = std::make_unique<SpriteBank>();
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
     sounds.playMusic(musicPath);
-    startAtTitle();
     running = true;
 }
 
-// The start-up's loads in reverse; every one needs the GL context still.
+// The start-up's loads in reverse, the five screens together; every one
+// needs the GL context still. After a font failure only the title is there.
 void tearDown()
 {
     FrameClock::release();
     rockField.reset();
     particleField.reset();
     spriteBank.reset();
-    BitmapFont::instance().release();
     SoundBank::instance().release();
     ScreenImages::instance().release();
+    BitmapFont::instance().release();
 }

@@ -1,7 +1,8 @@
 // Where the game's start-up goes: the steps of the initialisation timed one
-// by one, in the game's order, after the same window is opened, and then the
-// first title frame. A guide for window_probe's whole figure (which also
-// holds the process start and the toolkit's first events), not a substitute.
+// by one, in the game's order, after the same window is opened: the title and
+// the font, the first title frame, then what loads behind it. A guide for
+// window_probe's whole figure (which also holds the process start and the
+// toolkit's first events), not a substitute.
 
 #include <GL/freeglut.h>
 
@@ -60,21 +61,11 @@ int main(int argc, char** argv)
     glutPositionWindow(100, 100);
     lap("window and GL context");
     auto& screens = ScreenImages::instance();
-    screens.load();
+    screens.loadTitle();
     screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
-    lap("screen images");
-    auto& sounds = SoundBank::instance();
-    sounds.init();
-    lap("sound output and effects");
+    lap("title screen");
     BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
     lap("font");
-    spriteBank = std::make_unique<SpriteBank>();
-    lap("sprite bank");
-    particleField = std::make_unique<ParticleField>();
-    rockField = std::make_unique<RockField>();
-    lap("fields");
-    sounds.playMusic("./audio/backgroundmusic.mp3");
-    lap("music");
     // The first display: the title screen, the first textured draw of the run.
     Camera::instance().reshape(windowWidth, windowHeight);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -82,5 +73,18 @@ int main(int argc, char** argv)
     glutSwapBuffers();
     glFinish();
     lap("first title frame");
+    std::printf("behind the title:\n");
+    screens.loadOthers();
+    lap("other screen images");
+    auto& sounds = SoundBank::instance();
+    sounds.init();
+    lap("sound output and effects");
+    spriteBank = std::make_unique<SpriteBank>();
+    lap("sprite bank");
+    particleField = std::make_unique<ParticleField>();
+    rockField = std::make_unique<RockField>();
+    lap("fields");
+    sounds.playMusic("./audio/backgroundmusic.mp3");
+    lap("music");
     return 0;
 }

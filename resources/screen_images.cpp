@@ -46,17 +46,24 @@ ScreenImages& ScreenImages::instance()
 
 void ScreenImages::prefetch()
 {
-    pngPrefetch({backgroundPath, titlePath, toyInstructionsPath, gameInstructionsPath,
+    pngPrefetch({titlePath, backgroundPath, toyInstructionsPath, gameInstructionsPath,
                  choicePath});
+}
+
+void ScreenImages::loadTitle() { buildScreen(titleList, titlePath); }
+
+void ScreenImages::loadOthers()
+{
+    buildScreen(backgroundList, backgroundPath);
+    buildScreen(toyInstructionsList, toyInstructionsPath);
+    buildScreen(gameInstructionsList, gameInstructionsPath);
+    buildScreen(choiceList, choicePath);
 }
 
 void ScreenImages::load()
 {
-    buildScreen(backgroundList, backgroundPath);
-    buildScreen(titleList, titlePath);
-    buildScreen(toyInstructionsList, toyInstructionsPath);
-    buildScreen(gameInstructionsList, gameInstructionsPath);
-    buildScreen(choiceList, choicePath);
+    loadTitle();
+    loadOthers();
 }
 
 void ScreenImages::buildScreen(int32_t& list, const char* path)

@@ -22,10 +22,15 @@ struct ScreenImages {
 
     static ScreenImages& instance();
 
-    // Starts decoding the five images on another core; load, which needs the
-    // GL context, then only uploads them. Call it before the window opens.
+    // Starts decoding the five images on another core, the title first;
+    // loading, which needs the GL context, then only uploads them. Call it
+    // before the window opens.
     static void prefetch();
-    void load();  // needs the GL context
+    // The title alone comes before the first frame; the other four after it.
+    // load does both. Each needs the GL context.
+    void loadTitle();
+    void loadOthers();
+    void load();
     void release();  // deletes the lists and textures; needs the GL context
     void setRect(double top, double right, double bottom, double left);
 

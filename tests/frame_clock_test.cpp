@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
@@ -287,6 +288,7 @@ protected:
         particleField.reset();
         rockField.reset();
         gameState = GameOver;  // anything but the state the initialisation leaves
+        ScreenImages::instance() = ScreenImages{};
         FrameClock::release();
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         for (const char* folder : {"images", "audio"})
@@ -305,34 +307,53 @@ protected:
     }
 };
 
-// Without its font the initialisation stops at the font, which shows what
-// comes before it (the screens and the sounds) and what after; with the font
-// the display lists show the screens, the font and the sprites made in that
-// order, and the rocks made from the sprite bank's rock images.
-TEST_F(Initialisation, CreatesEverythingInOrderAndEndsOnTheTitleRunning)
+std::vector<int32_t> screensAfterTheTitle()
+{
+    const auto& screens = ScreenImages::instance();
+    return {screens.backgroundList, screens.toyInstructionsList, screens.gameInstructionsList,
+            screens.choiceList};
+}
+
+// Without its font the start-up stops at the font: the title is made, nothing
+// after it, and the game is not put on its title. With the font the first
+// half makes the title and then the font and nothing else, ends on the title
+// and not running; the second half makes the other screens after the font,
+// the sounds, the sprites after the screens, the rocks from the sprite bank's
+// rock images, starts the music and only then runs, with the world unstepped.
+// Display-list ids grow in the order they are made.
+TEST_F(Initialisation, MakesTheTitleAndFontBeforeTheFirstFrameAndTheRestBehindIt)
 {
     auto& clock = FrameClock::instance();
-    EXPECT_THROW(clock.initialise(), std::runtime_error);
     const auto& screens = ScreenImages::instance();
     const auto& sounds = SoundBank::instance();
-    for (int32_t list : {screens.backgroundList, screens.titleList, screens.toyInstructionsList,
-                         screens.gameInstructionsList, screens.choiceList})
-        EXPECT_GE(list, 0);
-    for (int32_t effect = Implosion; effect <= Plink; ++effect)
-        EXPECT_NE(sounds.samples[static_cast<size_t>(effect)], 0u) << "effect " << effect;
-    EXPECT_EQ(spriteBank, nullptr);
-    EXPECT_EQ(particleField, nullptr);
-    EXPECT_EQ(rockField, nullptr);
-    EXPECT_EQ(sounds.music, 0u);
+    EXPECT_THROW(clock.initialise(), std::runtime_error);
+    EXPECT_GE(screens.titleList, 0);
     EXPECT_EQ(gameState, GameOver);
     EXPECT_FALSE(clock.running);
 
     std::filesystem::create_directory_symlink(sourcePath("fonts"), dir.path / "fonts");
     clock.initialise();
     const auto& font = BitmapFont::instance();
-    EXPECT_GT(static_cast<int64_t>(font.listBase), screens.choiceList);
+    EXPECT_GE(screens.titleList, 0);
+    EXPECT_GT(static_cast<int64_t>(font.listBase), screens.titleList);
+    for (int32_t list : screensAfterTheTitle())
+        EXPECT_EQ(list, -1);
+    EXPECT_FALSE(audioOutputIsOpen());
+    EXPECT_EQ(sounds.samples[Implosion], 0u);
+    EXPECT_EQ(spriteBank, nullptr);
+    EXPECT_EQ(particleField, nullptr);
+    EXPECT_EQ(rockField, nullptr);
+    EXPECT_EQ(gameState, Title);
+    EXPECT_FALSE(clock.running);
+
+    clock.loadBehindTitle();
+    int64_t lastGlyphList = int64_t{font.listBase} + glyphCount - 1;
+    for (int32_t list : screensAfterTheTitle())
+        EXPECT_GT(list, lastGlyphList);
+    for (int32_t effect = Implosion; effect <= Plink; ++effect)
+        EXPECT_NE(sounds.samples[static_cast<size_t>(effect)], 0u) << "effect " << effect;
     ASSERT_NE(spriteBank, nullptr);
-    EXPECT_GT(static_cast<int64_t>(spriteBank->red), int64_t{font.listBase} + glyphCount - 1);
+    EXPECT_GT(static_cast<int64_t>(spriteBank->red), screens.choiceList);
     ASSERT_NE(rockField, nullptr);
     ASSERT_EQ(rockField->rockCount(), 500);
     for (const Rock& rock : rockField->rocks)
