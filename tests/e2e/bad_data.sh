@@ -37,33 +37,10 @@ damage() {
     esac
 }
 
-# As start_game, without its second of grace: once the window is mapped in
-# its place, what is sent before the game has loaded waits in its event
-# queue. The toolkit maps the window once as it creates it, and the game
-# then withdraws it and maps it again where it belongs, with its size fixed
-# in its hints; input sent before that second map would miss the window.
-start_game_quickly() {
-    "$game" >"$1/stdout.txt" 2>"$1/stderr.txt" &
-    game_pid=$!
-    game_window=""
-    for _ in $(seq 100); do
-        game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
-        # The hints first: they are set while the window is withdrawn, so a
-        # window seen mapped after them is mapped in its place.
-        [ -n "$game_window" ] && xprop -id "$game_window" WM_NORMAL_HINTS 2>/dev/null |
-            grep -q 'minimum size' &&
-            xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | grep -qx "$game_window" &&
-            return
-        kill -0 "$game_pid" 2>/dev/null || fail "the game exited during start-up: $(cat "$1/stderr.txt")"
-        sleep 0.1
-    done
-    fail "no window titled Orbivane appeared"
-}
-
 # A bad image or sound: the game plays as usual. Runs in the data copy.
 plays_on() {
     local out=$1 name=$2 variant=$3
-    start_game_quickly "$out"
+    start_game "$game" "$out" quick
     # Title -> choice, the game button, instructions -> game, and a formation
     # on open field; the game reads them in order once it has loaded.
     xdotool mousemove --window "$game_window" $title_click click 1 \
