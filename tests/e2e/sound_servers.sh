@@ -24,6 +24,13 @@ start_pipewire() {
     export DBUS_SESSION_BUS_ADDRESS
     desktop_pids+=($(cat "$artifacts/dbus.pid"))
     start_desktop_program pipewire pipewire
+    # WirePlumber gives up at once ("Failed to connect to PipeWire") when
+    # PipeWire's socket is not there yet, as on a loaded machine.
+    for _ in $(seq 100); do
+        timeout 3 pw-cli info 0 >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    timeout 3 pw-cli info 0 >/dev/null 2>&1 || fail "pipewire did not answer in 10 s"
     start_desktop_program wireplumber wireplumber
     start_desktop_program pipewire-pulse pipewire-pulse
     # The default sink lives in the session manager's "default" metadata:
@@ -33,7 +40,7 @@ start_pipewire() {
         pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = "default"' && return
         sleep 0.1
     done
-    fail "pipewire: WirePlumber made no default metadata in 10 s"
+    fail "pipewire: WirePlumber made no default metadata in 10 s: $(tail -n 3 "$artifacts/wireplumber.log")"
 }
 
 # recorded_seconds SERVER: how much the recording holds so far. The sink
