@@ -4,6 +4,7 @@
 #include <GL/glx.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <chrono>
 #include <thread>
@@ -29,6 +30,19 @@ Display* holdDisplay()
     return nullptr;
 }
 
+// The suite runs tests side by side, and every test's window opens at the
+// same place. Redirected, a window keeps its picture off screen, so reading
+// the window back gives its own pixels even where another test's window
+// covers it.
+void keepPictureOffScreen()
+{
+    Display* display = glXGetCurrentDisplay();
+    int eventBase = 0;
+    int errorBase = 0;
+    if (XCompositeQueryExtension(display, &eventBase, &errorBase))
+        XCompositeRedirectWindow(display, glXGetCurrentDrawable(), CompositeRedirectAutomatic);
+}
+
 }  // namespace
 
 std::string sourcePath(const std::string& relative)
@@ -51,6 +65,7 @@ void ensureGlContext()
     glutInitWindowSize(windowWidth, windowHeight);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     testWindow = glutCreateWindow("Orbivane test");
+    keepPictureOffScreen();
     if (held)
         XCloseDisplay(held);
     glutDisplayFunc([] {});
