@@ -23,7 +23,7 @@ formation_lines() {
 # flies in within 1.25 s of world time, which slow frames stretch several
 # times. The checks below tell their own formation from a storm's only by the
 # count of lines, so they start once no line has come for a while.
-storm_quiet_seconds=5
+storm_quiet_seconds=8
 storm_settle_limit_seconds=60
 wait_for_storm_formations() {
     local label=$1 last count quiet_since=$SECONDS start=$SECONDS
@@ -37,13 +37,23 @@ wait_for_storm_formations() {
     done
 }
 
+# wait_for_new_formation COUNT SECONDS: until more than COUNT formation lines are out.
+formation_wait_seconds=15
+wait_for_new_formation() {
+    for _ in $(seq $(($2 * 10))); do
+        [ "$(formation_lines)" -gt "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 # After a storm: still running, still 1024 x 768 once it has answered the
 # last resize, and still playing: a right click (a toy reset, or the restart
 # after a game over) and a left click on open field form a mass exactly at
 # the point under the pointer. A storm may have left masses about in a game,
 # so a few points are tried; a press on a mass grabs it instead.
 check_sound() {
-    local label=$1 before point expected
+    local label=$1 before point expected formed
     kill -0 "$game_pid" 2>/dev/null || fail "the game died in the $label storm: $(head -c 3000 "$artifacts/stderr.txt")"
     sleep 1
     [ "$(window_size)" = "1024x768" ] || fail "the window is $(window_size) after the $label storm"
@@ -55,12 +65,17 @@ check_sound() {
         expected="forming a new mass at $($pixels world-point $point) with mass of "
         click $point
         click $point   # releases any mass the first press grabbed
-        if wait_for_line "$artifacts/stdout.txt" "^$expected" 3; then
-            echo "$label: after the storm a click formed a mass: $(grep "^$expected" "$artifacts/stdout.txt" | tail -n 1)"
+        # The storm's formations are done, so the next line is this click's.
+        # Its rocks fly in over 1.25 s of world time, several seconds of slow
+        # frames; no line at all means the press found no free rock or
+        # grabbed a mass.
+        if wait_for_new_formation "$before" "$formation_wait_seconds"; then
+            formed=$(grep '^forming a new mass' "$artifacts/stdout.txt" | sed -n "$((before + 1))p")
+            [[ $formed == "$expected"* ]] ||
+                fail "a mass formed somewhere other than the clicked point after the $label storm: $formed"
+            echo "$label: after the storm a click formed a mass: $formed"
             return
         fi
-        [ "$(formation_lines)" -eq "$before" ] ||
-            fail "a mass formed somewhere other than the clicked point after the $label storm: $(tail -n 2 "$artifacts/stdout.txt")"
     done
     fail "no click formed a mass after the $label storm"
 }
