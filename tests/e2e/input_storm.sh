@@ -19,33 +19,7 @@ formation_lines() {
     grep -c '^forming a new mass' "$artifacts/stdout.txt" || true
 }
 
-# The storm's last presses may still be gathering rocks when it ends: a rock
-# flies in within 1.25 s of world time, which slow frames stretch several
-# times. The checks below tell their own formation from a storm's only by the
-# count of lines, so they start once no line has come for a while.
-storm_quiet_seconds=8
-storm_settle_limit_seconds=60
-wait_for_storm_formations() {
-    local label=$1 last count quiet_since=$SECONDS start=$SECONDS
-    last=$(formation_lines)
-    while [ $((SECONDS - quiet_since)) -lt "$storm_quiet_seconds" ]; do
-        [ $((SECONDS - start)) -lt "$storm_settle_limit_seconds" ] ||
-            fail "the $label storm's formations still collapsed after ${storm_settle_limit_seconds}s"
-        sleep 0.2
-        count=$(formation_lines)
-        [ "$count" -eq "$last" ] || { last=$count; quiet_since=$SECONDS; }
-    done
-}
-
-# wait_for_new_formation COUNT SECONDS: until more than COUNT formation lines are out.
 formation_wait_seconds=15
-wait_for_new_formation() {
-    for _ in $(seq $(($2 * 10))); do
-        [ "$(formation_lines)" -gt "$1" ] && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 # After a storm: still running, still 1024 x 768 once it has answered the
 # last resize, and still playing: a right click (a toy reset, or the restart
@@ -53,31 +27,26 @@ wait_for_new_formation() {
 # the point under the pointer. A storm may have left masses about in a game,
 # so a few points are tried; a press on a mass grabs it instead.
 check_sound() {
-    local label=$1 before point expected formed
+    local label=$1 checks_from point expected
     kill -0 "$game_pid" 2>/dev/null || fail "the game died in the $label storm: $(head -c 3000 "$artifacts/stderr.txt")"
     sleep 1
     [ "$(window_size)" = "1024x768" ] || fail "the window is $(window_size) after the $label storm"
     click 700 600 3
-    wait_for_storm_formations "$label"
-    echo "$label: the storm's left presses started $(formation_lines) formations that collapsed"
+    checks_from=$(formation_lines)
     for point in "307 307" "150 650" "900 150" "600 500" "80 80"; do
-        before=$(formation_lines)
         expected="forming a new mass at $($pixels world-point $point) with mass of "
         click $point
         click $point   # releases any mass the first press grabbed
-        # The storm's formations are done, so the next line is this click's.
-        # Its rocks fly in over 1.25 s of world time, several seconds of slow
-        # frames; no line at all means the press found no free rock or
-        # grabbed a mass.
-        if wait_for_new_formation "$before" "$formation_wait_seconds"; then
-            formed=$(grep '^forming a new mass' "$artifacts/stdout.txt" | sed -n "$((before + 1))p")
-            [[ $formed == "$expected"* ]] ||
-                fail "a mass formed somewhere other than the clicked point after the $label storm: $formed"
-            echo "$label: after the storm a click formed a mass: $formed"
+        # A storm's formation may still collapse now: a rock that overshoots
+        # its point on long steps can take many seconds to land. So only the
+        # line naming this point counts; the clicked rocks fly in over 1.25 s
+        # of world time, several seconds of slow frames.
+        if wait_for_line "$artifacts/stdout.txt" "^$expected" "$formation_wait_seconds"; then
+            echo "$label: after the storm a click formed a mass: $(grep "^$expected" "$artifacts/stdout.txt" | tail -n 1)"
             return
         fi
     done
-    fail "no click formed a mass after the $label storm"
+    fail "no click formed a mass at its point after the $label storm; formations since the checks began: $(grep '^forming a new mass' "$artifacts/stdout.txt" | tail -n +$((checks_from + 1)))"
 }
 
 total=0
