@@ -15,10 +15,6 @@ trap stop_game EXIT
 # the counts of what they send on stderr.
 storm="/usr/bin/python3 $(realpath "$(dirname "$0")")/storm.py"
 
-formation_lines() {
-    grep -c '^forming a new mass' "$artifacts/stdout.txt" || true
-}
-
 formation_wait_seconds=15
 
 # After a storm: still running, still 1024 x 768 once it has answered the
@@ -32,7 +28,7 @@ check_sound() {
     sleep 1
     [ "$(window_size)" = "1024x768" ] || fail "the window is $(window_size) after the $label storm"
     click 700 600 3
-    checks_from=$(formation_lines)
+    checks_from=$(formed)
     for point in "307 307" "150 650" "900 150" "600 500" "80 80"; do
         expected="forming a new mass at $($pixels world-point $point) with mass of "
         click $point
