@@ -2,6 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "world/particle_field.h"
 #include "world/play_constants.h"
 #include "world/rock_field.h"
@@ -9,6 +12,18 @@
 namespace {
 
 void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
+
+// A speck of a mass that only a lucky particle would ever wear away must not
+// hold a game open while nothing on screen says why. Toy masses never wear,
+// so there every mass counts.
+bool aMassCanLast()
+{
+    const std::vector<Mass>& masses = particleField->masses;
+    if (gameState != Game)
+        return !masses.empty();
+    return std::any_of(masses.begin(), masses.end(),
+                       [](const Mass& m) { return m.size >= smallestMassSize; });
+}
 
 }  // namespace
 
@@ -41,7 +56,7 @@ bool pressOnMenus(double x, double y)
 
 void endPlayWhenFieldIsSpent()
 {
-    if (particleField->masses.empty() && rockField->rockCount() <= gameOverRockCount)
+    if (!aMassCanLast() && rockField->rockCount() <= gameOverRockCount)
         gameState = GameOver;
 }
 

@@ -33,7 +33,8 @@ void startAtTitle();
 bool pressOnMenus(double x, double y);
 
 // Between the particle tick and the rock tick, in Game and Toy alike: play
-// ends when no mass is left and at most gameOverRockCount rocks remain.
+// ends when no mass is left and at most gameOverRockCount rocks remain. In
+// Game only masses of smallestMassSize or more count as left.
 void endPlayWhenFieldIsSpent();
 
 // A right press at the game over: a fresh field, the score back to 0, a new game.

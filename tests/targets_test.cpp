@@ -179,28 +179,33 @@ TEST_F(Targets, AfterTheGameATargetCompletesWithoutReplacementOrScore)
     EXPECT_EQ(score, 7);
 }
 
-TEST_F(Targets, TheGameEndsWithNoMassAndAtMostTwentyRocksInEveryTickingState)
+TEST_F(Targets, TheGameEndsWithNoLastingMassAndAtMostTwentyRocksInEveryTickingState)
 {
+    // Masses far above the stream, so no particle wears them in the tick.
     struct Case {
         GameState state;
         int rocks;
-        bool withMass;
+        std::vector<float> massSizes;
         GameState after;
     };
     const Case cases[] = {
-        {Game, 20, false, GameOver}, {Game, 21, false, Game},   {Game, 0, true, Game},
-        {Toy, 20, false, GameOver},  {Toy, 21, false, Toy},     {Toy, 3, true, Toy},
-        {GameOver, 20, false, GameOver},
+        {Game, 20, {}, GameOver},          {Game, 21, {}, Game},
+        {Game, 0, {20}, Game},             {Game, 20, {1.2f, 4.8f}, GameOver},
+        {Game, 20, {1.2f, 5}, Game},       {Game, 21, {1.2f}, Game},
+        {Toy, 20, {}, GameOver},           {Toy, 21, {}, Toy},
+        {Toy, 3, {20}, Toy},               {Toy, 20, {1.2f, 4.8f}, Toy},
+        {GameOver, 20, {}, GameOver},
     };
     for (const Case& c : cases) {
         resetPlayfield(handFilledSpriteBank(), c.state);
         rockField->rocks.resize(static_cast<size_t>(c.rocks));
-        if (c.withMass)
-            addMassAt(0, 70, 20);
+        for (float size : c.massSizes)
+            addMassAt(0, 70, size);
         particleField->update(0.016f);
         endPlayWhenFieldIsSpent();
-        EXPECT_EQ(gameState, c.after)
-            << "state " << c.state << ", " << c.rocks << " rocks, mass " << c.withMass;
+        EXPECT_EQ(particleField->masses.size(), c.massSizes.size());
+        EXPECT_EQ(gameState, c.after) << "state " << c.state << ", " << c.rocks << " rocks, "
+                                      << c.massSizes.size() << " masses";
     }
 }
 

@@ -23,6 +23,11 @@ constexpr size_t maxParticles = 1000;   // the stream's cap; room for all is kep
 // on those float sums (8 rocks need 3 arrivals; a mass of 5.1 wears to 5).
 constexpr float rockSize = 1.2f;  // world units a rock adds to a formation or a mass
 
+// A mass worn below this size (world units) is gone. Clicking a few lone
+// rocks makes masses smaller than that from the start: in a game the first
+// particle through their core removes them, so they do not keep it going.
+constexpr float smallestMassSize = 5;
+
 // A game ends when no mass is left and at most this many rocks remain.
 constexpr int32_t gameOverRockCount = 20;
 
