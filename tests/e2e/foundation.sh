@@ -11,25 +11,21 @@ start_game "$game" "$artifacts"
 [ "$(window_size)" = "1024x768" ] || fail "window opened at $(window_size)"
 
 screenshot "$artifacts/1-title.png"
+# With no window manager the server resizes the window at once; the game
+# then asks for its own size back.
 xdotool windowsize "$game_window" 640 480
-sleep 1
-[ "$(window_size)" = "1024x768" ] || fail "window stayed at $(window_size) after a resize request"
+wait_for_window_size 1024x768
 
 click $title_click
-screenshot "$artifacts/2-choice.png"
-expect_different "$artifacts/1-title.png" "$artifacts/2-choice.png"
+wait_for_change "$artifacts/1-title.png" "$artifacts/2-choice.png"
 
 click $game_button
-screenshot "$artifacts/3-game-instructions.png"
-expect_different "$artifacts/2-choice.png" "$artifacts/3-game-instructions.png"
+wait_for_change "$artifacts/2-choice.png" "$artifacts/3-game-instructions.png"
 
 click $instructions_click
-sleep 0.5
-screenshot "$artifacts/4-game.png"
-expect_different "$artifacts/3-game-instructions.png" "$artifacts/4-game.png"
-sleep 0.5
-screenshot "$artifacts/5-game-later.png"
-expect_different "$artifacts/4-game.png" "$artifacts/5-game-later.png" 20
+wait_for_change "$artifacts/3-game-instructions.png" "$artifacts/4-game.png"
+# The stream moves on from frame to frame.
+wait_for_change "$artifacts/4-game.png" "$artifacts/5-game-later.png" 20
 
 quit_with_escape
 trap - EXIT

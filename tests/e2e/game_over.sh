@@ -23,12 +23,16 @@ echo "banner (white count, left and right x of each line): $(banner_spans "$arti
 # field, and a click gathers them into a mass again.
 before=$(formed)
 click 700 600 3
-sleep 1
-screenshot "$artifacts/5-new-game.png"
-banner_absent "$artifacts/5-new-game.png" || fail "the banner stayed after the right click"
-changed=$(changed_off_banner "$artifacts/4-game-over.png" "$artifacts/5-new-game.png")
+deadline=$((SECONDS + picture_wait_seconds))
+while :; do
+    screenshot "$artifacts/5-new-game.png"
+    changed=$(changed_off_banner "$artifacts/4-game-over.png" "$artifacts/5-new-game.png")
+    banner_absent "$artifacts/5-new-game.png" && [ "$changed" -gt 8000 ] && break
+    [ "$SECONDS" -lt "$deadline" ] || fail "no new game after the right click: banner (white count, \
+left and right x of each line) $(banner_spans "$artifacts/5-new-game.png"), $changed pixels changed"
+    sleep 0.2
+done
 echo "pixels changed by the new game away from the banner and the stream: $changed"
-[ "$changed" -gt 8000 ] || fail "no fresh rocks after the right click ($changed pixels changed)"
 click 700 600
 for _ in $(seq 300); do
     [ "$(formed)" -gt "$before" ] && break

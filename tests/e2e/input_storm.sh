@@ -25,8 +25,7 @@ formation_wait_seconds=15
 check_sound() {
     local label=$1 checks_from point expected
     kill -0 "$game_pid" 2>/dev/null || fail "the game died in the $label storm: $(head -c 3000 "$artifacts/stderr.txt")"
-    sleep 1
-    [ "$(window_size)" = "1024x768" ] || fail "the window is $(window_size) after the $label storm"
+    wait_for_window_size 1024x768
     click 700 600 3
     checks_from=$(formed)
     for point in "307 307" "150 650" "900 150" "600 500" "80 80"; do

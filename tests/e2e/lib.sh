@@ -102,10 +102,23 @@ pixels_differing() {
     compare -metric AE "$1" "$2" null: 2>&1 | sed 's/ .*//' || true
 }
 
-expect_different() {
-    local differing
-    differing=$(pixels_differing "$1" "$2")
-    [ "${differing%.*}" -gt "${3:-1000}" ] || fail "$(basename "$2") looks like $(basename "$1") ($differing pixels differ)"
+# On a busy machine a frame can come seconds after the input that asks for
+# it, so a check of what the window shows takes fresh screenshots until it
+# holds, for this long at most.
+picture_wait_seconds=30
+
+# wait_for_change BEFORE AFTER [PIXELS]: screenshots into AFTER until more than
+# PIXELS (1000) pixels differ from BEFORE.
+wait_for_change() {
+    local deadline=$((SECONDS + picture_wait_seconds)) differing
+    while :; do
+        screenshot "$2"
+        differing=$(pixels_differing "$1" "$2")
+        [ "${differing%.*}" -gt "${3:-1000}" ] && return 0
+        [ "$SECONDS" -lt "$deadline" ] ||
+            fail "$(basename "$2") looks like $(basename "$1") ($differing pixels differ after ${picture_wait_seconds} s)"
+        sleep 0.2
+    done
 }
 
 # stream_pixels SHOT X Y W H: pixels in the box that look like the particle
@@ -338,14 +351,14 @@ window_on_screen() {
         tr '\n' ' '
 }
 
-# wait_for_window_size WxH: until the game's window has that size (up to
-# 5 s), and then a few frames more, for the game to draw at that size.
+# wait_for_window_size WxH: until the game's window has that size. The
+# picture checks then wait for the first frame drawn at it.
 wait_for_window_size() {
-    for _ in $(seq 50); do
-        [ "$(window_size)" = "$1" ] && { sleep 0.5; return 0; }
+    local deadline=$((SECONDS + picture_wait_seconds))
+    until [ "$(window_size)" = "$1" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "the window is $(window_size), not $1"
         sleep 0.1
     done
-    fail "the window is $(window_size), not $1"
 }
 
 # click_picture PX PY: a real move to, then a click on, the window pixel
@@ -356,12 +369,15 @@ click_picture() {
     click $($pixels window-pixel "${size%x*}" "${size#*x}" "$1" "$2")
 }
 
-# expect_picture NAME IMAGE: a screenshot of the window shows IMAGE whole,
-# fitted and centred, with black bars.
+# expect_picture NAME IMAGE: the window comes to show IMAGE whole, fitted and
+# centred, with black bars.
 expect_picture() {
-    screenshot "$artifacts/$1.png"
-    $pixels shows-picture "$artifacts/$1.png" "$2" >"$artifacts/$1.txt" ||
-        fail "$1: $(cat "$artifacts/$1.txt")"
+    local deadline=$((SECONDS + picture_wait_seconds))
+    until screenshot "$artifacts/$1.png" &&
+        $pixels shows-picture "$artifacts/$1.png" "$2" >"$artifacts/$1.txt"; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$1: $(cat "$artifacts/$1.txt")"
+        sleep 0.2
+    done
 }
 
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
