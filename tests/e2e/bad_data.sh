@@ -7,11 +7,12 @@
 # report; a missing background is drawn as an untextured (white) square. With
 # a bad font it must stop with the font error and status 1. Two games run at
 # a time, each on its own virtual display.
-# Usage: bad_data.sh GAME ARTIFACT_DIR [BUILD_DIR [PATTERN]]   (only the cases
-# "file:variant" matching PATTERN; the build folder is not used here)
+# Usage: bad_data.sh GAME ARTIFACT_DIR [BUILD_DIR [PATTERN [GROUP]]]   (only the
+# cases "file:variant" matching PATTERN, recorded under bad_data-GROUP; the build
+# folder is not used here)
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-begin_run "$1" "$2" bad_data
+begin_run "$1" "$2" "bad_data${5:+-$5}"
 source_dir=$(pwd)
 damage_file="/usr/bin/python3 $(realpath "$(dirname "$0")")/damage.py"
 
