@@ -179,11 +179,17 @@ TEST_F(FrameFlow, FirstPlayFrameAfterALongMenuTakesAnOrdinaryStep)
     gameState = GameInstructions;
     displayCallback();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The step is the time since the last menu frame, however long a busy
+    // machine makes the short pause; the menu's 300 ms would clamp it to
+    // maxFrameStep.
+    auto lastMenuFrame = std::chrono::steady_clock::now();
     displayCallback();
     gameState = Game;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     displayCallback();
-    EXPECT_LT(clock.step, 0.05);
+    std::chrono::duration<double> sinceLastMenuFrame = std::chrono::steady_clock::now() - lastMenuFrame;
+    const double clockTickSeconds = 0.001;  // the toolkit's elapsed time counts whole milliseconds
+    EXPECT_LE(clock.step, sinceLastMenuFrame.count() + clockTickSeconds);
     EXPECT_EQ(particleField->positions.size(), 1u);
 }
 
