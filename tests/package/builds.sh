@@ -69,7 +69,8 @@ grep -qx .gnu_debuglink "$folder/sections.txt" || fail "the packaged program nam
 build_id=$(readelf -nW "$folder/unpacked/$program" | sed -n 's/.*Build ID: //p')
 dpkg-deb -x "$first/$dbgsym" "$folder/dbgsym"
 debug_file=$folder/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
-readelf -SW "$debug_file" | grep -q ' \.debug_info ' || fail "no debug information in $debug_file"
+# readelf complains that a debug file's interpreter section holds no name.
+readelf -SW "$debug_file" 2>/dev/null | grep -q ' \.debug_info ' || fail "no debug information in $debug_file"
 echo "program stripped, no .comment; its debug information in $dbgsym under build ID $build_id"
 
 DEB_BUILD_OPTIONS="noopt nostrip" scripts/package "$folder/noopt" >/dev/null
