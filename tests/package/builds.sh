@@ -70,13 +70,14 @@ build_id=$(readelf -nW "$folder/unpacked/$program" | sed -n 's/.*Build ID: //p')
 dpkg-deb -x "$first/$dbgsym" "$folder/dbgsym"
 debug_file=$folder/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
 # readelf complains that a debug file's interpreter section holds no name.
-readelf -SW "$debug_file" 2>/dev/null | grep -q ' \.debug_info ' || fail "no debug information in $debug_file"
+readelf -SW "$debug_file" 2>/dev/null | grep ' \.debug_info ' >/dev/null || fail "no debug information in $debug_file"
 echo "program stripped, no .comment; its debug information in $dbgsym under build ID $build_id"
 
 DEB_BUILD_OPTIONS="noopt nostrip" scripts/package "$folder/noopt" >/dev/null
 expect_only_buildflags "$folder/noopt" "$(buildflags "$folder/noopt" "noopt nostrip")"
-compile_lines "$folder/noopt" | grep -q ' -O0 ' || fail "noopt did not compile at -O0"
-! compile_lines "$folder/noopt" | grep -q ' -O[1-3s] ' || fail "noopt still optimised"
+compile_lines "$folder/noopt" >"$folder/noopt-compile-lines.txt"
+grep -q ' -O0 ' "$folder/noopt-compile-lines.txt" || fail "noopt did not compile at -O0"
+! grep -q ' -O[1-3s] ' "$folder/noopt-compile-lines.txt" || fail "noopt still optimised"
 sections "$folder/noopt/$deb" >"$folder/noopt-sections.txt"
 grep -qx .symtab "$folder/noopt-sections.txt" && grep -qx .debug_info "$folder/noopt-sections.txt" ||
     fail "nostrip did not keep the symbols and debug information"

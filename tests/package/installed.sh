@@ -28,7 +28,7 @@ purge() { apt_get purge orbivane >"$artifacts/purge.txt" 2>&1 || true; }
 trap 'stop_game; purge' EXIT
 apt_get install "$package" >"$artifacts/install.txt" 2>&1 || fail "apt-get install: $(cat "$artifacts/install.txt")"
 [ -L "$font" ] || fail "the installed $font is not a link"
-dpkg -L fonts-comfortaa | grep -qx "$(readlink -f "$font")" ||
+dpkg -L fonts-comfortaa | grep -x "$(readlink -f "$font")" >/dev/null ||
     fail "$font resolves to $(readlink -f "$font"), no file of fonts-comfortaa"
 echo "$font -> $(readlink "$font"), fonts-comfortaa's $(readlink -f "$font")"
 
