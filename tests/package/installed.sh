@@ -25,6 +25,7 @@ grep -q "^l.* \.$font -> " "$artifacts/contents.txt" || fail "the package has no
 ! dpkg-query -W -f='${Status}' orbivane 2>/dev/null | grep -q 'ok installed' ||
     fail "orbivane is installed already; remove it before this test"
 purge() { apt_get purge orbivane >"$artifacts/purge.txt" 2>&1 || true; }
+game_pid=""
 trap 'stop_game; purge' EXIT
 apt_get install "$package" >"$artifacts/install.txt" 2>&1 || fail "apt-get install: $(cat "$artifacts/install.txt")"
 [ -L "$font" ] || fail "the installed $font is not a link"
