@@ -38,18 +38,56 @@ play_installed() {
     echo "$launcher: installed title, toy mode, a mass formed, Escape"
 }
 
-# expect_missing_data_message LAUNCHER DATA_DIR ARTIFACT_DIR: the launcher of
-# an installation whose data folder is gone names that folder on stderr,
-# prints nothing else and fails.
+# expect_missing_data_message LAUNCHER FOLDER MESSAGE ARTIFACT_DIR: the
+# launcher of an installation whose FOLDER (the data folder or one in it) is
+# gone fails, prints nothing on stdout and one line holding MESSAGE on stderr.
 expect_missing_data_message() {
-    local launcher=$1 data=$2 dir=$3 status=0
+    local launcher=$1 folder=$2 message=$3 dir=$4 status=0
     mkdir -p "$dir"
-    mv "$data" "$data.away"
-    (cd / && "$launcher" >"$dir/stdout.txt" 2>"$dir/stderr.txt") || status=$?
-    mv "$data.away" "$data"
-    [ "$status" -ne 0 ] || fail "the launcher without its data exited 0"
-    [ ! -s "$dir/stdout.txt" ] || fail "the launcher without its data printed: $(cat "$dir/stdout.txt")"
-    [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && grep -Fq "$data " "$dir/stderr.txt" ||
-        fail "the launcher's message does not name $data alone: $(cat "$dir/stderr.txt")"
-    echo "without $data: status $status and \"$(cat "$dir/stderr.txt")\""
+    mv "$folder" "$folder.away"
+    # The launcher answers at once; a game started instead runs until stopped.
+    (cd / && timeout 20 "$launcher" >"$dir/stdout.txt" 2>"$dir/stderr.txt") || status=$?
+    mv "$folder.away" "$folder"
+    [ "$status" -ne 124 ] || fail "the launcher without $folder started the game"
+    [ "$status" -ne 0 ] || fail "the launcher without $folder exited 0"
+    [ ! -s "$dir/stdout.txt" ] || fail "the launcher without $folder printed: $(cat "$dir/stdout.txt")"
+    [ "$(wc -l <"$dir/stderr.txt")" -eq 1 ] && grep -Fq "$message" "$dir/stderr.txt" ||
+        fail "the launcher without $folder does not say \"$message\" alone: $(cat "$dir/stderr.txt")"
+    echo "without $folder: status $status and \"$(cat "$dir/stderr.txt")\""
+}
+
+# installed_game_pids PROGRAM: the processes running that program file.
+installed_game_pids() {
+    local pid
+    for pid in $(pgrep -x orbivane); do
+        [ "$(readlink "/proc/$pid/exe")" = "$1" ] && echo "$pid"
+    done
+    return 0
+}
+
+# launch_from_menu ENTRY PROGRAM DATA_DIR ARTIFACT_DIR: starts the menu entry
+# as a desktop does (gio launch), waits until the window of PROGRAM shows the
+# installed title image, and ends the game with Escape.
+launch_from_menu() {
+    local entry=$1 program=$2 data=$3 dir=$4 shown=""
+    mkdir -p "$dir"
+    (cd / && gio launch "$entry") >"$dir/stdout.txt" 2>"$dir/stderr.txt" ||
+        fail "gio launch $entry: $(cat "$dir/stderr.txt")"
+    for _ in $(seq 150); do
+        game_pid=$(installed_game_pids "$program")
+        game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+        if [ -n "$game_pid" ] && [ -n "$game_window" ]; then
+            screenshot "$dir/title.png" 2>/dev/null &&
+                $pixels shows-picture "$dir/title.png" "$data/images/titlescreen.png" >"$dir/title.txt" &&
+                shown=yes && break
+        fi
+        sleep 0.2
+    done
+    [ -n "$game_pid" ] || fail "the menu entry started no $program: $(cat "$dir/stderr.txt")"
+    [ -n "$shown" ] || fail "the game started from the menu shows no title ($(cat "$dir/title.txt" 2>/dev/null))"
+    xdotool mousemove --window "$game_window" 512 700 key Escape
+    for _ in $(seq 80); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    ! kill -0 "$game_pid" 2>/dev/null || fail "Escape did not end the game started from the menu"
+    game_pid=""
+    echo "$entry: gio launch started $program, its title showed, Escape ended it"
 }

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Debian package checked as the archive checks it, every build made by
+# scripts/package (dpkg-buildpackage in a copy of the source):
+# - lintian, pedantic and with info tags, finds nothing in the binary, the
+#   debug-symbol and the source packages (overrides in debian/ say why);
+# - each compile got exactly dpkg-buildflags' flags, with no optimisation,
+#   debug or NDEBUG flag of a CMake build type on top;
+# - the program is stripped, with no .comment section, and its debug
+#   information is in the -dbgsym package under the program's build ID;
+# - DEB_BUILD_OPTIONS=noopt,nostrip compiles at -O0 and keeps the symbols;
+# - a second build in another folder, minutes later, is byte for byte the same.
+# Usage: tests/package/builds.sh FOLDER   (builds in FOLDER/first, noopt, second)
+set -euo pipefail
+source "$(dirname "$0")/../e2e/lib.sh"
+cd "$(dirname "$0")/../.."
+folder=$(realpath -m "$1")
+rm -rf "$folder" && mkdir -p "$folder"
+version=$(dpkg-parsechangelog -S Version)
+arch=$(dpkg --print-architecture)
+deb=orbivane_${version}_$arch.deb
+dbgsym=orbivane-dbgsym_${version}_$arch.deb
+program=usr/lib/games/orbivane/orbivane
+
+scripts/package --source "$folder/first" >/dev/null
+first=$folder/first
+
+lintian --pedantic -I --fail-on error,warning,info,pedantic \
+    "$first/$deb" "$first/$dbgsym" "$first/orbivane_$version.dsc" >"$folder/lintian.txt" 2>&1 ||
+    fail "lintian: $(cat "$folder/lintian.txt")"
+! grep -E '^[EWIPX]: ' "$folder/lintian.txt" || fail "lintian reported tags"
+echo "lintian --pedantic -I: no tag in $deb, $dbgsym, orbivane_$version.dsc"
+
+# compile_lines FOLDER: the compiler command of every object file of the game.
+compile_lines() { grep -E '^/usr/bin/c\+\+ .* -c /' "$1/build.log"; }
+# buildflags FOLDER [OPTIONS]: dpkg-buildflags' compile flags for the build
+# in that folder (its path is in them), with the maintainer options
+# debian/rules sets and the DEB_BUILD_OPTIONS given.
+buildflags() {
+    local tree=$1/orbivane-$version options
+    options=$(sed -n 's/^export DEB_BUILD_MAINT_OPTIONS = //p' debian/rules)
+    echo "$(cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CXXFLAGS) $(
+        cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CPPFLAGS)"
+}
+# expect_only_buildflags FOLDER FLAGS: every compile line holds FLAGS, and no
+# optimisation, debug, code generation or NDEBUG flag besides.
+expect_only_buildflags() {
+    local line count=0
+    while IFS= read -r line; do
+        [[ "$line" == *" $2 "* ]] || fail "a compile line lacks \"$2\": $line"
+        ! grep -Eq -- ' (-O[^ ]*|-g[^ ]*|-f[^ ]*|-DNDEBUG)( |$)' <<<"${line/ $2 / }" ||
+            fail "a compile line adds its own flags to \"$2\": $line"
+        count=$((count + 1))
+    done < <(compile_lines "$1")
+    [ "$count" -gt 10 ] || fail "only $count compile lines in $1/build.log"
+    echo "$count compile lines with exactly: $2"
+}
+expect_only_buildflags "$first" "$(buildflags "$first")"
+
+# sections DEB: the section names of the program in that package.
+sections() {
+    rm -rf "$folder/unpacked" && dpkg-deb -x "$1" "$folder/unpacked"
+    readelf -SW "$folder/unpacked/$program" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\).*/\1/p'
+}
+sections "$first/$deb" >"$folder/sections.txt"
+for section in .symtab .comment .debug_info; do
+    ! grep -qx -- "$section" "$folder/sections.txt" || fail "the packaged program keeps $section"
+done
+grep -qx .gnu_debuglink "$folder/sections.txt" || fail "the packaged program names no debug file"
+build_id=$(readelf -nW "$folder/unpacked/$program" | sed -n 's/.*Build ID: //p')
+dpkg-deb -x "$first/$dbgsym" "$folder/dbgsym"
+debug_file=$folder/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug
+# readelf complains that a debug file's interpreter section holds no name.
+readelf -SW "$debug_file" 2>/dev/null | grep ' \.debug_info ' >/dev/null || fail "no debug information in $debug_file"
+echo "program stripped, no .comment; its debug information in $dbgsym under build ID $build_id"
+
+DEB_BUILD_OPTIONS="noopt nostrip" scripts/package "$folder/noopt" >/dev/null
+expect_only_buildflags "$folder/noopt" "$(buildflags "$folder/noopt" "noopt nostrip")"
+compile_lines "$folder/noopt" >"$folder/noopt-compile-lines.txt"
+grep -q ' -O0 ' "$folder/noopt-compile-lines.txt" || fail "noopt did not compile at -O0"
+! grep -q ' -O[1-3s] ' "$folder/noopt-compile-lines.txt" || fail "noopt still optimised"
+sections "$folder/noopt/$deb" >"$folder/noopt-sections.txt"
+grep -qx .symtab "$folder/noopt-sections.txt" && grep -qx .debug_info "$folder/noopt-sections.txt" ||
+    fail "nostrip did not keep the symbols and debug information"
+echo "noopt nostrip: -O0 in every compile line, the program keeps .symtab and .debug_info"
+
+scripts/package "$folder/second" >/dev/null
+for package in "$deb" "$dbgsym"; do
+    cmp "$first/$package" "$folder/second/$package" || fail "$package differs between two builds"
+done
+echo "two builds in two folders, $(( $(stat -c %Y "$folder/second/$deb") - $(stat -c %Y "$first/$deb") )) s apart: identical $deb and $dbgsym"
