@@ -7,6 +7,7 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "app/start_up.h"
 #include "app/swap_pacing.h"
@@ -37,34 +38,7 @@ PointerButton buttonFromGlut(int button)
     }
 }
 
-ModifierKey modifierKeyFromGlut(int specialKey)
-{
-    switch (specialKey) {
-    case GLUT_KEY_SHIFT_L:
-        return ModifierKey::LeftShift;
-    case GLUT_KEY_SHIFT_R:
-        return ModifierKey::RightShift;
-    case GLUT_KEY_CTRL_L:
-    case GLUT_KEY_CTRL_R:
-        return ModifierKey::Ctrl;
-    case GLUT_KEY_ALT_L:
-    case GLUT_KEY_ALT_R:
-        return ModifierKey::Alt;
-    case GLUT_KEY_SUPER_L:
-    case GLUT_KEY_SUPER_R:
-        return ModifierKey::Super;
-    default:
-        return ModifierKey::Other;
-    }
-}
-
 }  // namespace
-
-ReportedModifiers modifiersFromGlut(int glutModifiers)
-{
-    return {(glutModifiers & GLUT_ACTIVE_SHIFT) != 0, (glutModifiers & GLUT_ACTIVE_CTRL) != 0,
-            (glutModifiers & GLUT_ACTIVE_ALT) != 0, (glutModifiers & GLUT_ACTIVE_SUPER) != 0};
-}
 
 bool teardownDone() { return worldReleased; }
 
@@ -102,14 +76,13 @@ void mouseCallback(int button, int state, int x, int y)
 {
     if (worldReleased)
         return;
-    modifiersReported(modifiersFromGlut(glutGetModifiers()));
     pointerButton(buttonFromGlut(button), state == GLUT_DOWN, x, y);
 }
 
 void motionCallback(int x, int y)
 {
     if (!worldReleased)
-        pointerDragged(x, y);
+        pointerDragged(x, y, modifiersHeldNow());
 }
 
 void passiveMotionCallback(int x, int y)
@@ -126,12 +99,7 @@ void keyboardCallback(unsigned char key, int, int)
 
 void keyReleaseCallback(unsigned char, int, int) {}
 
-void specialKeyCallback(int key, int, int) { modifierKeyChanged(modifierKeyFromGlut(key), true); }
-
-void specialKeyReleaseCallback(int key, int, int)
-{
-    modifierKeyChanged(modifierKeyFromGlut(key), false);
-}
+void specialKeyCallback(int, int, int) {}
 
 // Everything the start-up loaded is released here, once; the window's
 // context is still current.
@@ -160,7 +128,7 @@ void registerCallbacks()
     glutKeyboardFunc(keyboardCallback);
     glutKeyboardUpFunc(keyReleaseCallback);
     glutSpecialFunc(specialKeyCallback);
-    glutSpecialUpFunc(specialKeyReleaseCallback);
+    glutSpecialUpFunc(specialKeyCallback);
     glutIgnoreKeyRepeat(1);
     glutCloseFunc(closeCallback);
 }
