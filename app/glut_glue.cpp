@@ -11,6 +11,7 @@
 #include "app/pointer_input.h"
 #include "app/start_up.h"
 #include "app/swap_pacing.h"
+#include "app/window_hints.h"
 
 namespace {
 
@@ -44,11 +45,12 @@ bool teardownDone() { return worldReleased; }
 
 void reshapeCallback(int width, int height)
 {
-    // Ask again for the one size the game is made for; where the window
-    // manager refuses (tiling, fullscreen, a small screen) the window keeps
-    // this size and the camera fits the picture into it.
-    if (width != windowWidth || height != windowHeight)
-        glutReshapeWindow(windowWidth, windowHeight);
+    // Ask again for the size the window was placed at (1024 x 768 where the
+    // desktop holds it); where the window manager refuses (tiling,
+    // fullscreen) the window keeps its size and the camera fits the picture
+    // into it.
+    if (width != placedWidth() || height != placedHeight())
+        glutReshapeWindow(placedWidth(), placedHeight());
     Camera::instance().reshape(width, height);
 }
 
