@@ -14,16 +14,14 @@ launches=30
 
 # check_window_names: WM_CLASS, _NET_WM_PID and _NET_WM_ICON as xprop reads them.
 check_window_names() {
-    local class pid icons entry_class
+    local class pid icons
     class=$(xprop -id "$game_window" WM_CLASS)
     [ "$class" = 'WM_CLASS(STRING) = "orbivane", "Orbivane"' ] || fail "the window's class: $class"
     pid=$(xprop -id "$game_window" _NET_WM_PID)
     [ "$pid" = "_NET_WM_PID(CARDINAL) = $game_pid" ] || fail "the window's process: $pid (the game is $game_pid)"
     icons=$(xprop -id "$game_window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
     [ "$icons" = "Icon (64 x 64) Icon (128 x 128) " ] || fail "the window's icons: '$icons'"
-    entry_class=$(sed -n 's/^StartupWMClass=//p' dist/orbivane.desktop.in)
-    [ "$entry_class" = Orbivane ] || fail "the menu entry's StartupWMClass is '$entry_class', the window's class Orbivane"
-    echo "names: $class; $pid; icons $icons; StartupWMClass=$entry_class"
+    echo "names: $class; $pid; icons $icons"
 }
 
 # form_a_mass LAUNCH: from the title, into toy mode, a click on the field
@@ -56,4 +54,7 @@ for launch in $(seq "$launches"); do
     [ "$game_status" -eq 0 ] || fail "launch $launch: Escape ended the game with status $game_status"
     no_sanitizer_report "$artifacts" || fail "launch $launch: the sanitizers reported"
 done
+entry_class=$(sed -n 's/^StartupWMClass=//p' dist/orbivane.desktop.in)
+[ "$entry_class" = Orbivane ] ||
+    fail "the menu entry's StartupWMClass is '$entry_class', the window's class Orbivane"
 echo "desktop_icewm: $launches launches in a row, every window shown, managed and forming a mass"
