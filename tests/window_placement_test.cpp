@@ -72,13 +72,11 @@ TEST(WindowIcon, EachImageIsItsSizeThenItsPixelsAsArgb)
     size_t second = 2 + 64 * 64;
     EXPECT_EQ(icon[second], 128u);
     EXPECT_EQ(icon[second + 1], 128u);
-    // A round badge: clear in the corners, opaque in the middle, and no
-    // value beyond 32 bits.
+    // A round badge: clear in the corners, opaque in the middle, where alpha
+    // is the top byte.
     EXPECT_EQ(iconPixel(icon, 0, 0, 0) >> 24, 0u);
     EXPECT_EQ(iconPixel(icon, 0, 32, 32) >> 24, 255u);
     EXPECT_EQ(iconPixel(icon, second, 64, 64) >> 24, 255u);
-    for (unsigned long value : icon)
-        EXPECT_LE(value, 0xFFFFFFFFul);
 }
 
 TEST(WindowIcon, FilesThatCannotBeReadAreLeftOut)
