@@ -7,9 +7,11 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "app/start_up.h"
 #include "app/swap_pacing.h"
+#include "app/window_hints.h"
 
 namespace {
 
@@ -37,44 +39,18 @@ PointerButton buttonFromGlut(int button)
     }
 }
 
-ModifierKey modifierKeyFromGlut(int specialKey)
-{
-    switch (specialKey) {
-    case GLUT_KEY_SHIFT_L:
-        return ModifierKey::LeftShift;
-    case GLUT_KEY_SHIFT_R:
-        return ModifierKey::RightShift;
-    case GLUT_KEY_CTRL_L:
-    case GLUT_KEY_CTRL_R:
-        return ModifierKey::Ctrl;
-    case GLUT_KEY_ALT_L:
-    case GLUT_KEY_ALT_R:
-        return ModifierKey::Alt;
-    case GLUT_KEY_SUPER_L:
-    case GLUT_KEY_SUPER_R:
-        return ModifierKey::Super;
-    default:
-        return ModifierKey::Other;
-    }
-}
-
 }  // namespace
-
-ReportedModifiers modifiersFromGlut(int glutModifiers)
-{
-    return {(glutModifiers & GLUT_ACTIVE_SHIFT) != 0, (glutModifiers & GLUT_ACTIVE_CTRL) != 0,
-            (glutModifiers & GLUT_ACTIVE_ALT) != 0, (glutModifiers & GLUT_ACTIVE_SUPER) != 0};
-}
 
 bool teardownDone() { return worldReleased; }
 
 void reshapeCallback(int width, int height)
 {
-    // Ask again for the one size the game is made for; where the window
-    // manager refuses (tiling, fullscreen, a small screen) the window keeps
-    // this size and the camera fits the picture into it.
-    if (width != windowWidth || height != windowHeight)
-        glutReshapeWindow(windowWidth, windowHeight);
+    // Ask again for the size the window was placed at (1024 x 768 where the
+    // desktop holds it); where the window manager refuses (tiling,
+    // fullscreen) the window keeps its size and the camera fits the picture
+    // into it.
+    if (width != placedWidth() || height != placedHeight())
+        glutReshapeWindow(placedWidth(), placedHeight());
     Camera::instance().reshape(width, height);
 }
 
@@ -102,14 +78,13 @@ void mouseCallback(int button, int state, int x, int y)
 {
     if (worldReleased)
         return;
-    modifiersReported(modifiersFromGlut(glutGetModifiers()));
     pointerButton(buttonFromGlut(button), state == GLUT_DOWN, x, y);
 }
 
 void motionCallback(int x, int y)
 {
     if (!worldReleased)
-        pointerDragged(x, y);
+        pointerDragged(x, y, modifiersHeldNow());
 }
 
 void passiveMotionCallback(int x, int y)
@@ -126,12 +101,7 @@ void keyboardCallback(unsigned char key, int, int)
 
 void keyReleaseCallback(unsigned char, int, int) {}
 
-void specialKeyCallback(int key, int, int) { modifierKeyChanged(modifierKeyFromGlut(key), true); }
-
-void specialKeyReleaseCallback(int key, int, int)
-{
-    modifierKeyChanged(modifierKeyFromGlut(key), false);
-}
+void specialKeyCallback(int, int, int) {}
 
 // Everything the start-up loaded is released here, once; the window's
 // context is still current.
@@ -160,7 +130,7 @@ void registerCallbacks()
     glutKeyboardFunc(keyboardCallback);
     glutKeyboardUpFunc(keyReleaseCallback);
     glutSpecialFunc(specialKeyCallback);
-    glutSpecialUpFunc(specialKeyReleaseCallback);
+    glutSpecialUpFunc(specialKeyCallback);
     glutIgnoreKeyRepeat(1);
     glutCloseFunc(closeCallback);
 }

@@ -12,9 +12,9 @@ void mouseCallback(int button, int state, int x, int y);
 void motionCallback(int x, int y);
 void passiveMotionCallback(int x, int y);
 void keyboardCallback(unsigned char key, int x, int y);
+// Key releases and special keys (presses and releases) are ignored.
 void keyReleaseCallback(unsigned char key, int x, int y);
 void specialKeyCallback(int key, int x, int y);
-void specialKeyReleaseCallback(int key, int x, int y);
 void closeCallback();
 
 // Registers every callback above on the current window, in the entry's order.
@@ -23,9 +23,6 @@ void registerCallbacks();
 // Draws and swaps one frame at once, at the window's present size, outside
 // the main loop: the entry shows the title with it before it loads the rest.
 void drawFrameNow();
-
-// A button event's modifier mask as plain values.
-ReportedModifiers modifiersFromGlut(int glutModifiers);
 
 // Whether the close callback has run the teardown; no callback
 // touches the world after that.

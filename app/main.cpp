@@ -11,6 +11,7 @@
 #include "app/glut_glue.h"
 #include "app/swap_pacing.h"
 #include "app/window_hints.h"
+#include "app/window_naming.h"
 #include "resources/screen_images.h"
 
 namespace {
@@ -27,9 +28,14 @@ int main(int argc, char** argv)
     ScreenImages::prefetch();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
+    // Created at the screen's corner, which no window manager takes for a
+    // place asked for (weston takes any other place the window is created
+    // at, and no later one), so one that places windows itself does so; the
+    // placement decides on the position before the window is mapped.
+    glutInitWindowPosition(0, 0);
     glutInitWindowSize(windowWidth, windowHeight);
+    placeAndNameOnFirstMap(preferredX, preferredY, windowIconFromFiles(windowIconFiles()));
     glutCreateWindow("Orbivane");
-    placeWindowOnDesktop(preferredX, preferredY);
     if (requestSwapPerRefresh() == nullptr)
         paceFramesByClock(displayRefreshRate());
     registerCallbacks();

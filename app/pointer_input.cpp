@@ -9,22 +9,6 @@ namespace {
 
 constexpr unsigned char escapeKey = 27;
 
-// Each Shift key on its own, so releasing one while the other is held keeps
-// Shift held. A Shift that the button events report but no key event has
-// shown (held since before the window had the focus) counts until a Shift
-// key is released or a button event reports it gone.
-struct ModifierKeys {
-    bool leftShift = false;
-    bool rightShift = false;
-    bool untrackedShift = false;
-    bool ctrl = false;
-    bool alt = false;
-    bool super = false;
-
-    bool shift() const { return leftShift || rightShift || untrackedShift; }
-};
-ModifierKeys heldModifiers;
-
 double clampToRange(double value, double high)
 {
     if (value < 0)
@@ -73,12 +57,11 @@ void pointerButton(PointerButton button, bool isDown, int x, int y)
                       button == PointerButton::Right, isDown);
 }
 
-void pointerDragged(int x, int y)
+void pointerDragged(int x, int y, HeldModifiers held)
 {
     auto& pointer = PointerState::instance();
     pointer.mapFromWindow(x, y);
-    shiftHeld = heldModifiers.shift() && !heldModifiers.ctrl && !heldModifiers.alt &&
-                !heldModifiers.super;
+    shiftHeld = held.shift && !held.ctrl && !held.alt && !held.super;
     playPointerMoved(pointer.worldX, pointer.worldY);
 }
 
@@ -90,41 +73,3 @@ void pointerHovered(int x, int y)
 }
 
 bool keyEndsGame(unsigned char key) { return key == escapeKey; }
-
-void modifiersReported(ReportedModifiers modifiers)
-{
-    if (!modifiers.shift)
-        heldModifiers.leftShift = heldModifiers.rightShift = false;
-    heldModifiers.untrackedShift =
-        modifiers.shift && !heldModifiers.leftShift && !heldModifiers.rightShift;
-    heldModifiers.ctrl = modifiers.ctrl;
-    heldModifiers.alt = modifiers.alt;
-    // The toolkit reports Super in no button event, so only its key events
-    // clear it.
-    heldModifiers.super = heldModifiers.super || modifiers.super;
-}
-
-void modifierKeyChanged(ModifierKey key, bool down)
-{
-    switch (key) {
-    case ModifierKey::LeftShift:
-        heldModifiers.leftShift = down;
-        heldModifiers.untrackedShift = false;
-        break;
-    case ModifierKey::RightShift:
-        heldModifiers.rightShift = down;
-        heldModifiers.untrackedShift = false;
-        break;
-    case ModifierKey::Ctrl:
-        heldModifiers.ctrl = down;
-        break;
-    case ModifierKey::Alt:
-        heldModifiers.alt = down;
-        break;
-    case ModifierKey::Super:
-        heldModifiers.super = down;
-        break;
-    default:
-        break;
-    }
-}

@@ -19,21 +19,16 @@ struct PointerState {
 
 // The toolkit's events as plain values, which the glue makes of its own.
 enum class PointerButton { Left, Middle, Right, Other };
-struct ReportedModifiers {
+// Modifier keys held, either Shift key counting as Shift.
+struct HeldModifiers {
     bool shift, ctrl, alt, super;
 };
-enum class ModifierKey { LeftShift, RightShift, Ctrl, Alt, Super, Other };
 
-// Window pixels, as the events give them.
+// Window pixels, as the events give them. A drag also takes the modifier
+// keys held as it moves: Shift alone, without Ctrl, Alt or Super, lets a
+// dragged mass absorb rocks in toy mode.
 void pointerButton(PointerButton button, bool isDown, int x, int y);
-void pointerDragged(int x, int y);
+void pointerDragged(int x, int y, HeldModifiers held);
 void pointerHovered(int x, int y);
 // True for the key that ends the game (Escape).
 bool keyEndsGame(unsigned char key);
-
-// The toolkit reports modifiers only inside button and key callbacks, not
-// during a drag, so the state of Shift, Ctrl, Alt and Super is kept from what
-// it does report: each button event's modifiers and the modifier keys' own
-// presses and releases.
-void modifiersReported(ReportedModifiers modifiers);
-void modifierKeyChanged(ModifierKey key, bool down);

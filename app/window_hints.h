@@ -1,6 +1,8 @@
 #pragma once
-// Where the game's window goes on the desktop and what it tells the window
-// manager about its size.
+// Where the game's window goes on the desktop, what it tells the window
+// manager about its size, and the size every later reshape asks for.
+
+#include <vector>
 
 // A rectangle of the screen, in screen pixels.
 struct ScreenArea {
@@ -12,18 +14,40 @@ struct FrameExtents {
     int left, right, top, bottom;  // pixels
 };
 
-// The window's place and size: 1024 x 768 with its frame at the preferred
-// corner where the desktop's usable area holds it there; moved up or left
-// just enough where it does not; and, where the area cannot hold 1024 x 768
-// and the frame at all, the largest 4:3 size that it can.
-ScreenArea placeOnDesktop(int preferredX, int preferredY, ScreenArea usable, FrameExtents frame);
+// What the window manager, if one runs, tells about the desktop.
+struct Desktop {
+    ScreenArea usable;   // the work area where one is given, else the screen
+    bool hasWorkArea;    // the window manager gives its work area (_NET_WORKAREA)
+    bool managed;        // a window manager runs
+    FrameExtents frame;  // the frame it will put round the window; zeros when unknown
+};
 
-// Reads the desktop (the window manager's usable area and frame, if one
-// runs), then places the window as above and says in its size hints that
-// its smallest and largest size are both that size, so a floating window
-// manager offers no maximise or resize and a tiling one floats it. The
-// toolkit has no call for this and maps the window as it creates it, so the
-// window is withdrawn and mapped afresh for the window manager to decide on
-// the hints. Needs the window's GL context current (its drawable is the
-// window).
-void placeWindowOnDesktop(int preferredX, int preferredY);
+// The window's size, and its place where the game chooses one.
+struct WindowPlace {
+    ScreenArea area;
+    bool positioned;  // false: the window manager places the window
+};
+
+// 1024 x 768, or where the usable area cannot hold that and the frame, the
+// largest 4:3 size that it can. At the preferred corner where the frame fits
+// there whole. Where it does not: moved up or left just enough inside the
+// work area, or inside the screen with no window manager; but a window
+// manager that gives no work area (weston, i3) may keep parts of the screen
+// for itself, so it places the window by its own rules.
+WindowPlace placeOnDesktop(int preferredX, int preferredY, const Desktop& desktop);
+
+// Makes the next top-level window the toolkit maps (its one window) placed
+// and named before it is first mapped: the toolkit creates and maps its
+// window in one call and has no hook between, so the game sees that map
+// request itself. Placed as above, with its smallest and largest size both
+// that size in its size hints (a floating window manager then offers no
+// maximise or resize, and a tiling one floats it); named with its class
+// ("orbivane", "Orbivane"), its process id and the given _NET_WM_ICON data.
+// The window is never withdrawn: a window manager decides on all of this
+// once, as it first maps it.
+void placeAndNameOnFirstMap(int preferredX, int preferredY, std::vector<unsigned long> icon);
+
+// The size the placement gave the window (1024 x 768 until it runs), which
+// every reshape to another size asks for again.
+int placedWidth();
+int placedHeight();

@@ -2,7 +2,6 @@
 
 #include "app/camera.h"
 #include "app/picture_fit.h"
-#include "app/window_hints.h"
 
 namespace {
 
@@ -79,37 +78,6 @@ TEST(PictureFit, WindowPixelsMapToThePictureDrawnThere)
             << c.windowX << " in " << c.windowWidth << "x" << c.windowHeight;
         EXPECT_EQ(fit.pictureY(c.windowY), c.pictureY)
             << c.windowY << " in " << c.windowWidth << "x" << c.windowHeight;
-    }
-}
-
-struct PlacementCase {
-    const char* desktop;
-    ScreenArea usable;
-    FrameExtents frame;
-    ScreenArea expected;
-};
-
-TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
-{
-    const FrameExtents noFrame{0, 0, 0, 0};
-    const FrameExtents titleBar{1, 1, 20, 1};
-    const PlacementCase cases[] = {
-        {"no window manager", {0, 0, 1280, 1024}, noFrame, {100, 100, 1024, 768}},
-        {"framed on a large screen", {0, 0, 1920, 1080}, titleBar, {100, 100, 1024, 768}},
-        {"laptop, no window manager", {0, 0, 1366, 768}, noFrame, {100, 0, 1024, 768}},
-        {"laptop, framed", {0, 0, 1366, 768}, titleBar, {100, 0, 996, 747}},
-        {"laptop, framed, panel below", {0, 0, 1366, 738}, titleBar, {100, 0, 956, 717}},
-        {"panel above", {0, 40, 1920, 1040}, titleBar, {100, 100, 1024, 768}},
-        {"narrow screen", {0, 0, 1100, 900}, noFrame, {76, 100, 1024, 768}},
-        {"small screen", {0, 0, 800, 600}, noFrame, {0, 0, 800, 600}},
-        {"no room at all", {0, 0, 10, 10}, titleBar, {7, 0, 1, 1}},
-    };
-    for (const auto& c : cases) {
-        ScreenArea place = placeOnDesktop(100, 100, c.usable, c.frame);
-        EXPECT_EQ(place.x, c.expected.x) << c.desktop;
-        EXPECT_EQ(place.y, c.expected.y) << c.desktop;
-        EXPECT_EQ(place.width, c.expected.width) << c.desktop;
-        EXPECT_EQ(place.height, c.expected.height) << c.desktop;
     }
 }
 

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 
 #include <memory>
 #include <vector>
 
 #include "app/camera.h"
 #include "app/glut_glue.h"
+#include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "resources/sprite_bank.h"
 #include "tests/gl_fixture.h"
@@ -241,58 +244,34 @@ TEST_F(MenuFlow, NothingLeadsBackToTheMenus)
     }
 }
 
-struct ModifierStep {
-    enum Kind { KeyDown, KeyUp, Button } kind;
-    int key;  // a special key, or the button event's modifiers
-};
-
-struct ModifierCase {
+struct ModifierStateCase {
     const char* name;
-    std::vector<ModifierStep> steps;
-    bool expected;
+    unsigned state;  // the X server's modifier bits, as a pointer query gives them
+    bool shiftAlone;
 };
 
-// Sequences xdotool cannot send (its release of one Shift releases both),
-// fed through the glue's own callbacks as the toolkit would call them.
-TEST_F(MenuFlow, EachShiftKeyIsHeldOnItsOwn)
+// The real server's modifier map (Xvfb's default: Alt on Mod1, Num Lock on
+// Mod2, Super on Mod4) read by the game, then a drag with each state.
+TEST_F(MenuFlow, ADragCountsShiftOnlyAloneWhateverTheLocks)
 {
-    using S = ModifierStep;
-    const ModifierCase cases[] = {
-        {"both held, right released",
-         {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyDown, GLUT_KEY_SHIFT_R},
-          {S::Button, GLUT_ACTIVE_SHIFT}, {S::KeyUp, GLUT_KEY_SHIFT_R}},
-         true},
-        {"both held, left released",
-         {{S::KeyDown, GLUT_KEY_SHIFT_R}, {S::Button, GLUT_ACTIVE_SHIFT},
-          {S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyUp, GLUT_KEY_SHIFT_L}},
-         true},
-        {"both released", {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::KeyDown, GLUT_KEY_SHIFT_R},
-                           {S::KeyUp, GLUT_KEY_SHIFT_L}, {S::KeyUp, GLUT_KEY_SHIFT_R}},
-         false},
-        {"held since before the focus", {{S::Button, GLUT_ACTIVE_SHIFT}}, true},
-        {"held since before the focus, then released",
-         {{S::Button, GLUT_ACTIVE_SHIFT}, {S::KeyUp, GLUT_KEY_SHIFT_L}}, false},
-        {"released outside the window", {{S::KeyDown, GLUT_KEY_SHIFT_L}, {S::Button, 0}}, false},
-        {"with super", {{S::KeyDown, GLUT_KEY_SUPER_R}, {S::Button, GLUT_ACTIVE_SHIFT}}, false},
-        {"super released", {{S::KeyDown, GLUT_KEY_SUPER_L}, {S::KeyUp, GLUT_KEY_SUPER_L},
-                            {S::Button, GLUT_ACTIVE_SHIFT}},
-         true},
+    Display* display = glXGetCurrentDisplay();
+    ASSERT_NE(display, nullptr);
+    const ModifierStateCase cases[] = {
+        {"nothing", 0, false},
+        {"shift", ShiftMask, true},
+        {"shift with num lock on", ShiftMask | Mod2Mask, true},
+        {"shift with caps lock on", ShiftMask | LockMask, true},
+        {"caps lock on alone", LockMask, false},
+        {"shift with ctrl", ShiftMask | ControlMask, false},
+        {"shift with alt", ShiftMask | Mod1Mask, false},
+        {"shift with super", ShiftMask | Mod4Mask, false},
+        {"super alone", Mod4Mask, false},
     };
     gameState = Choice;
     for (const auto& c : cases) {
-        modifiersReported(modifiersFromGlut(0));
-        for (int key : {GLUT_KEY_SHIFT_L, GLUT_KEY_SHIFT_R, GLUT_KEY_SUPER_L, GLUT_KEY_SUPER_R})
-            specialKeyReleaseCallback(key, 0, 0);
-        for (const auto& step : c.steps) {
-            if (step.kind == S::Button)
-                modifiersReported(modifiersFromGlut(step.key));
-            else if (step.kind == S::KeyDown)
-                specialKeyCallback(step.key, 0, 0);
-            else
-                specialKeyReleaseCallback(step.key, 0, 0);
-        }
-        motionCallback(600, 100);
-        EXPECT_EQ(shiftHeld, c.expected) << c.name;
+        shiftHeld = !c.shiftAlone;
+        pointerDragged(600, 100, modifiersInServerState(display, c.state));
+        EXPECT_EQ(shiftHeld, c.shiftAlone) << c.name;
     }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
+#include <GL/glx.h>
+#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +49,7 @@ protected:
         glutMotionFunc(motionCallback);
         glutPassiveMotionFunc(passiveMotionCallback);
         glutSpecialFunc(specialKeyCallback);
-        glutSpecialUpFunc(specialKeyReleaseCallback);
+        glutSpecialUpFunc(specialKeyCallback);
         pumpEvents(200);
         windowId = commandOutput("xdotool search --name '^" + title + "$' | head -n 1");
         ASSERT_FALSE(windowId.empty()) << "xdotool could not find the test window";
@@ -58,7 +60,8 @@ protected:
     }
     void TearDown() override
     {
-        xdo("keyup shift keyup ctrl keyup alt mouseup 1");
+        XSetInputFocus(glXGetCurrentDisplay(), PointerRoot, RevertToPointerRoot, CurrentTime);
+        xdo("keyup shift keyup ctrl keyup alt keyup super mouseup 1");
     }
 
     void xdo(const std::string& actions)
@@ -113,6 +116,23 @@ TEST_F(ShiftDuringDrag, MovesWithoutAButtonKeepTheLastValue)
     drag();  // passive now: nothing writes the flag
     EXPECT_TRUE(shiftHeld);
     EXPECT_EQ(gameState, Choice);
+}
+
+// A desktop's launcher takes the keyboard on a Super tap, so the release
+// goes to it: here the keyboard goes nowhere while Super is let go.
+TEST_F(ShiftDuringDrag, ASuperReleaseTheWindowNeverSawLeavesShiftAlone)
+{
+    Display* display = glXGetCurrentDisplay();
+    xdo("keydown super");
+    XSetInputFocus(display, None, RevertToNone, CurrentTime);
+    XSync(display, False);
+    xdo("keyup super");
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSync(display, False);
+    xdo("keydown shift");
+    xdo("mousedown 1");
+    drag();
+    EXPECT_TRUE(shiftHeld);
 }
 
 }  // namespace

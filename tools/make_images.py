@@ -932,6 +932,7 @@ def draw_all():
     sprites = make_sprites()
     images = dict(sprites)
     images.update(make_screens(sprites))
+    images.update(window_icons(sprites))
     return images
 
 
@@ -1084,6 +1085,16 @@ def make_icons(sprites):
     icon = make_icon(sprites)
     return {size: icon if size == ICON_DRAWN else icon.resize((size, size), Image.LANCZOS) for size in ICON_SIZES}
 
+
+
+GAME_ICON_SIZES = (64, 128)  # pixels: the icons the game sets on its window
+
+
+def window_icons(sprites):
+    """The desktop icon at the sizes the game reads from its own data folder
+    for its window, where a taskbar that knows no menu entry finds it."""
+    icons = make_icons(sprites)
+    return {f"icon-{size}": icons[size] for size in GAME_ICON_SIZES}
 
 
 def icon_files(sprites):

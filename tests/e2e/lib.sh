@@ -28,37 +28,35 @@ no_sanitizer_report() {
     ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 3000 "$1/stderr.txt")"; return 1; }
 }
 
-# window_in_place: whether game_window is mapped where the game placed it.
-# The toolkit maps the window once as it creates it; the game then withdraws
-# it and maps it again where it belongs, with its size fixed in its hints.
-# Input sent before that second map would miss the window. The hints are set
-# while the window is withdrawn, so a window seen mapped after them is in its
-# place.
+# window_in_place: whether game_window is mapped. The game places, sizes and
+# names its window before the toolkit first maps it, and never unmaps it, so
+# a window seen mapped is in its place and takes input there.
 window_in_place() {
-    xprop -id "$game_window" WM_NORMAL_HINTS 2>/dev/null | grep -q 'minimum size' &&
-        xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | grep -qx "$game_window"
+    xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | grep -qx "$game_window"
 }
 
 # start_game BINARY ARTIFACT_DIR [quick]: sets game_pid and game_window, and
-# returns a second after the window appears, or with quick as soon as it is
-# in place, while the game may still be loading. A game the busy X server
-# refused at connection is started again, a few times at most; any other
-# early exit fails the run.
+# returns once the window is mapped, a second later, or with quick at once,
+# while the game may still be loading. A window that is never mapped fails
+# the run. A game the busy X server refused at connection is started again,
+# a few times at most; any other early exit fails the run.
 start_game() {
     local attempt quick=${3:-}
     for attempt in 1 2 3; do
         "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
         game_pid=$!
         game_window=""
-        for _ in $(seq 100); do
+        for _ in $(seq 200); do
             game_window=$(xdotool search --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
-            [ -n "$game_window" ] && { [ -z "$quick" ] || window_in_place; } && break
+            [ -n "$game_window" ] && window_in_place && break
             kill -0 "$game_pid" 2>/dev/null || break
             sleep 0.1
         done
-        [ -n "$game_window" ] && [ -n "$quick" ] && window_in_place && return 0
-        [ -n "$game_window" ] && [ -z "$quick" ] && { sleep 1; return 0; }
-        kill -0 "$game_pid" 2>/dev/null && fail "no window titled Orbivane came up in its place"
+        if [ -n "$game_window" ] && window_in_place; then
+            [ -n "$quick" ] || sleep 1
+            return 0
+        fi
+        kill -0 "$game_pid" 2>/dev/null && fail "no window titled Orbivane was mapped"
         wait "$game_pid" 2>/dev/null || true
         grep -q 'failed to open display' "$2/stderr.txt" ||
             fail "the game exited during start-up: $(cat "$2/stderr.txt")"

@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/window_hints.h"
+#include "app/window_naming.h"
+#include "tests/gl_fixture.h"
+
+namespace {
+
+struct PlacementCase {
+    const char* desktop;
+    Desktop given;
+    WindowPlace expected;
+};
+
+constexpr FrameExtents noFrame{0, 0, 0, 0};
+constexpr FrameExtents titleBar{1, 1, 20, 1};
+
+// Each desktop as its window manager describes it: usable area, work area
+// given or not, managed or not, frame.
+TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
+{
+    const PlacementCase cases[] = {
+        {"no window manager", {{0, 0, 1280, 1024}, false, false, noFrame}, {{100, 100, 1024, 768}, true}},
+        {"framed on a large screen", {{0, 0, 1920, 1080}, true, true, titleBar},
+         {{100, 100, 1024, 768}, true}},
+        {"laptop, no window manager", {{0, 0, 1366, 768}, false, false, noFrame},
+         {{100, 0, 1024, 768}, true}},
+        {"laptop, framed", {{0, 0, 1366, 768}, true, true, titleBar}, {{100, 0, 996, 747}, true}},
+        {"laptop, framed, panel below", {{0, 0, 1366, 738}, true, true, titleBar},
+         {{100, 0, 956, 717}, true}},
+        {"panel above", {{0, 40, 1920, 1040}, true, true, titleBar}, {{100, 100, 1024, 768}, true}},
+        {"tall panel above, short screen", {{0, 120, 1600, 754}, true, true, titleBar},
+         {{100, 120, 977, 733}, true}},
+        {"narrow screen", {{0, 0, 1100, 900}, false, false, noFrame}, {{76, 100, 1024, 768}, true}},
+        {"small screen, no window manager", {{0, 0, 800, 600}, false, false, noFrame},
+         {{0, 0, 800, 600}, true}},
+        {"no room at all", {{0, 0, 10, 10}, true, true, titleBar}, {{7, 0, 1, 1}, true}},
+        {"no work area, room at the corner", {{0, 0, 1400, 880}, false, true, noFrame},
+         {{0, 0, 1024, 768}, false}},
+        {"no work area, small screen", {{0, 0, 800, 600}, false, true, noFrame},
+         {{0, 0, 800, 600}, false}},
+    };
+    for (const auto& c : cases) {
+        WindowPlace place = placeOnDesktop(100, 100, c.given);
+        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
+        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
+        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
+        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
+        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+    }
+}
+
+// Pixel (x, y) of the icon image that starts at offset in the icon data.
+unsigned long iconPixel(const std::vector<unsigned long>& icon, size_t offset, int x, int y)
+{
+    return icon[offset + 2 + size_t(y) * icon[offset] + x];
+}
+
+TEST(WindowIcon, EachImageIsItsSizeThenItsPixelsAsArgb)
+{
+    std::vector<std::string> paths;
+    for (const auto& file : windowIconFiles())
+        paths.push_back(sourcePath(file));
+    auto icon = windowIconFromFiles(paths);
+    ASSERT_EQ(icon.size(), 2 + 64 * 64 + 2 + 128 * 128u);
+    EXPECT_EQ(icon[0], 64u);
+    EXPECT_EQ(icon[1], 64u);
+    size_t second = 2 + 64 * 64;
+    EXPECT_EQ(icon[second], 128u);
+    EXPECT_EQ(icon[second + 1], 128u);
+    // A round badge: clear in the corners, opaque in the middle, where alpha
+    // is the top byte.
+    EXPECT_EQ(iconPixel(icon, 0, 0, 0) >> 24, 0u);
+    EXPECT_EQ(iconPixel(icon, 0, 32, 32) >> 24, 255u);
+    EXPECT_EQ(iconPixel(icon, second, 64, 64) >> 24, 255u);
+}
+
+TEST(WindowIcon, FilesThatCannotBeReadAreLeftOut)
+{
+    std::string notPng = std::string(ORBIVANE_BINARY_DIR) + "/window-icon-not-a-png.png";
+    std::FILE* file = std::fopen(notPng.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("not an image", file);
+    std::fclose(file);
+    auto icon = windowIconFromFiles({sourcePath("images/no-such-icon.png"), notPng,
+                                     sourcePath("images/icon-64.png")});
+    std::remove(notPng.c_str());
+    ASSERT_EQ(icon.size(), 2 + 64 * 64u);
+    EXPECT_EQ(icon[0], 64u);
+    EXPECT_TRUE(windowIconFromFiles({sourcePath("images/no-such-icon.png")}).empty());
+}
+
+}  // namespace
