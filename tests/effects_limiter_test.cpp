@@ -1,7 +1,7 @@
 // The master limiter fed directly: what passes untouched, what it holds
 // under its ceiling, and how it lets go after a burst.
 
-#include "resources/master_limiter.h"
+#include "resources/effects_limiter.h"
 
 #include <gtest/gtest.h>
 
@@ -39,12 +39,12 @@ std::vector<float> then(std::vector<float> first, const std::vector<float>& seco
 
 std::vector<float> limited(std::vector<float> samples)
 {
-    MasterLimiter limiter;
+    EffectsLimiter limiter;
     limitFrames(limiter, samples.data(), samples.size() / 2);
     return samples;
 }
 
-TEST(MasterLimiterTest, MusicLevelPassesSampleForSampleAfterTheLookAhead)
+TEST(EffectsLimiterTest, MusicLevelPassesSampleForSampleAfterTheLookAhead)
 {
     std::vector<float> music = tone(framesOf(1.0), 0.25f, 440);  // about -12 dBFS, the music's peak
     std::vector<float> heard = limited(then(music, level(delayFrames, 0)));
@@ -54,7 +54,7 @@ TEST(MasterLimiterTest, MusicLevelPassesSampleForSampleAfterTheLookAhead)
 }
 
 // Twelve voices at -3 dBFS in phase reach eight and a half times full scale.
-TEST(MasterLimiterTest, NoFrameComesOutAboveTheCeiling)
+TEST(EffectsLimiterTest, NoFrameComesOutAboveTheCeiling)
 {
     std::vector<float> pileUp = then(tone(framesOf(0.5), 8.5f, 1047), tone(framesOf(0.5), 3.0f, 220));
     std::vector<float> heard = limited(pileUp);
@@ -62,13 +62,13 @@ TEST(MasterLimiterTest, NoFrameComesOutAboveTheCeiling)
     float peak = 0;
     for (float sample : heard)
         peak = std::max(peak, std::fabs(sample));
-    EXPECT_LE(peak, limiterCeiling * 1.0001f);
-    EXPECT_GT(peak, limiterCeiling * 0.99f) << "turned down further than it needed";
+    EXPECT_LE(peak, mixCeiling * 1.0001f);
+    EXPECT_GT(peak, mixCeiling * 0.99f) << "turned down further than it needed";
 }
 
 // After a burst the gain comes back smoothly over a few hundred milliseconds:
 // not at once, which would click, and never dipping again, which would pump.
-TEST(MasterLimiterTest, AfterABurstTheGainRisesSteadilyBackToOne)
+TEST(EffectsLimiterTest, AfterABurstTheGainRisesSteadilyBackToOne)
 {
     constexpr float quiet = 0.25f;
     const size_t burstFrames = framesOf(0.2);
