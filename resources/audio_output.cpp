@@ -4,12 +4,15 @@
 #include <SDL_mixer.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -88,6 +91,7 @@ struct AudioState {
     // SDL, so the mixing thread never waits on it for more than moments.
     std::mutex mixing;
     std::vector<float> effectsBus;  // the mixing thread's working buffer, sized at open
+    bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
     EffectsLimiter limiter;
 };
 
@@ -181,11 +185,27 @@ void addMusic(std::vector<float>& bus)
     }
 }
 
+// Linux shares the processors out between sessions first, so on a busy
+// desktop the mixing thread waits behind the game's own drawing, however high
+// its nice value. Where the system allows it (root, or the real-time limit
+// the audio group has on many desktops), the thread is moved ahead of every
+// ordinary one; it asks once, and else stays as SDL left it.
+void raiseMixingThreadOnce()
+{
+    if (!state.raisesMixingThread)
+        return;
+    state.raisesMixingThread = false;
+    sched_param lowestRealTime{};
+    lowestRealTime.sched_priority = sched_get_priority_min(SCHED_RR);
+    pthread_setschedparam(pthread_self(), SCHED_RR, &lowestRealTime);
+}
+
 // Runs on the mixing thread, in place of what SDL_mixer wrote (silence: it
 // has no channel and no music of its own). Touches only memory: no file, no
 // decoder, no allocation once the bus has its size.
 void mixOutput(void*, Uint8* stream, int bytes)
 {
+    raiseMixingThreadOnce();
     int16_t* output = reinterpret_cast<int16_t*>(stream);
     std::vector<float>& bus = state.effectsBus;
     bus.assign(static_cast<size_t>(bytes) / sizeof(int16_t), 0.0f);
@@ -216,6 +236,14 @@ Mix_Chunk* decodeWhole(const char* path)
         return nullptr;
     }
     return chunk;
+}
+
+// SDL's disk and dummy drivers mix as fast as they are let: ahead of every
+// ordinary thread they would take a whole processor.
+bool playsToADevice()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 void releaseEverything()
@@ -256,6 +284,7 @@ bool openAudioOutput()
     Mix_AllocateChannels(0);
     state.effectsBus.reserve(audioMixBufferFrames * audioOutputChannels);
     state.limiter = EffectsLimiter{};
+    state.raisesMixingThread = playsToADevice();
     Mix_SetPostMix(mixOutput, nullptr);
     state.open = true;
     if (!state.closesAtExit)
