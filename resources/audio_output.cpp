@@ -76,6 +76,29 @@ struct LoadedMusic {
     float peak = 0;              // of its samples, as a fraction of full scale
 };
 
+// A lock whose holder runs at the priority of the highest thread waiting for
+// it (priority inheritance): the main thread, preempted by ordinary programs
+// inside its few instructions under the lock, is carried ahead of them while
+// the real-time mixing thread waits.
+struct MixingLock {
+    pthread_mutex_t mutex;
+
+    MixingLock(const MixingLock&) = delete;
+    MixingLock& operator=(const MixingLock&) = delete;
+    MixingLock()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~MixingLock() { pthread_mutex_destroy(&mutex); }
+
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
+};
+
 // Handles are indices + 1 into these lists. Entries are emptied, never
 // removed, so a handle is never reused for another object.
 struct AudioState {
@@ -89,7 +112,7 @@ struct AudioState {
     // Guards everything the mixing thread reads. The main thread holds it only
     // to flip a few fields, never across a load, a release or a call into
     // SDL, so the mixing thread never waits on it for more than moments.
-    std::mutex mixing;
+    MixingLock mixing;
     std::vector<float> effectsBus;  // the mixing thread's working buffer, sized at open
     bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
     EffectsLimiter limiter;
@@ -209,7 +232,7 @@ void mixOutput(void*, Uint8* stream, int bytes)
     int16_t* output = reinterpret_cast<int16_t*>(stream);
     std::vector<float>& bus = state.effectsBus;
     bus.assign(static_cast<size_t>(bytes) / sizeof(int16_t), 0.0f);
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     addEffects(bus);
     limitFrames(state.limiter, bus.data(), bus.size() / audioOutputChannels);
     addMusic(bus);
@@ -315,14 +338,14 @@ AudioHandle loadSample(const char* path)
         return 0;
     LoadedSample sample;
     sample.chunk = chunk;
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     state.samples.push_back(sample);
     return static_cast<AudioHandle>(state.samples.size());
 }
 
 void playSample(AudioHandle handle)
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     LoadedSample* sample = findSample(handle);
     if (!sample)
         return;
@@ -338,7 +361,7 @@ void playSample(AudioHandle handle)
 
 int32_t samplesPlaying()
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     int32_t sounding = 0;
     for (const LoadedSample& sample : state.samples)
         for (const Playback& playback : sample.playbacks)
@@ -348,7 +371,7 @@ int32_t samplesPlaying()
 
 void stopSamples()
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     for (LoadedSample& sample : state.samples)
         for (Playback& playback : sample.playbacks) {
             playback.sounding = false;
@@ -365,14 +388,14 @@ AudioHandle loadMusic(const char* path)
     if (!music.chunk)
         return 0;
     music.peak = peakOf(*music.chunk);
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     state.musics.push_back(music);
     return static_cast<AudioHandle>(state.musics.size());
 }
 
 void playMusicLooped(AudioHandle handle)
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     LoadedMusic* music = findMusic(handle);
     if (!music)
         return;
@@ -385,7 +408,7 @@ void freeMusic(AudioHandle handle)
 {
     Mix_Chunk* released = nullptr;
     {
-        std::lock_guard<std::mutex> lock(state.mixing);
+        std::lock_guard<MixingLock> lock(state.mixing);
         LoadedMusic* music = findMusic(handle);
         if (!music)
             return;
