@@ -250,10 +250,14 @@ TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
         bank.playEffect(effect);
     Samples heard = finishCapture(capture, framesOf(2.0));
 
+    // The output falls silent as it closes, before the capture ends.
     size_t onset = firstSound(heard);
+    size_t end = heard.size();
+    while (end > onset && heard[end - 1] == 0 && heard[end - 2] == 0)
+        end -= 2;
     size_t musicOnset = firstSound(music);
     size_t compared = 0, differing = 0;
-    for (size_t index = onset; index < heard.size() && musicOnset + index - onset < music.size(); index += 2) {
+    for (size_t index = onset; index < end && musicOnset + index - onset < music.size(); index += 2) {
         differing += heard[index] != music[musicOnset + index - onset];
         ++compared;
     }
