@@ -4,16 +4,20 @@
 #include <SDL_mixer.h>
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <vector>
 
-#include "resources/master_limiter.h"
+#include "resources/effects_limiter.h"
 
 namespace {
 
@@ -48,19 +52,51 @@ struct QuietStderr {
 
 constexpr float fullScale = 32768.0f;  // a 16-bit sample's value at 1.0
 
-// The effects are mixed here, in float, on top of the music SDL_mixer has
-// written, and the whole goes through the master limiter. SDL_mixer's own
-// channels add in 16 bits and square off every sum past full scale, which
-// no limiter after them could undo.
+// The mix is made here, in float: the effects summed and limited on a bus of
+// their own, then the music added unscaled. SDL_mixer's own channels add in
+// 16 bits and square off every sum past full scale, which no limiter after
+// them could undo, so it only opens the device and calls mixOutput.
 struct Playback {
     size_t playedSamples = 0;  // into the sample's interleaved data
     bool sounding = false;
     uint64_t startOrder = 0;  // playCount when it last started
+    // A playback taken over while sounding fades out from where it was, beside
+    // its restart, instead of stopping mid-waveform with a click.
+    size_t fadingSamples = 0;
+    int32_t fadeFramesLeft = 0;
 };
 
 struct LoadedSample {
     Mix_Chunk* chunk = nullptr;  // null once released
     std::array<Playback, playbacksPerSample> playbacks{};
+};
+
+struct LoadedMusic {
+    Mix_Chunk* chunk = nullptr;  // the whole piece, decoded; null once released
+    float peak = 0;              // of its samples, as a fraction of full scale
+};
+
+// A lock whose holder runs at the priority of the highest thread waiting for
+// it (priority inheritance): the main thread, preempted by ordinary programs
+// inside its few instructions under the lock, is carried ahead of them while
+// the real-time mixing thread waits.
+struct MixingLock {
+    pthread_mutex_t mutex;
+
+    MixingLock(const MixingLock&) = delete;
+    MixingLock& operator=(const MixingLock&) = delete;
+    MixingLock()
+    {
+        pthread_mutexattr_t attributes;
+        pthread_mutexattr_init(&attributes);
+        pthread_mutexattr_setprotocol(&attributes, PTHREAD_PRIO_INHERIT);
+        pthread_mutex_init(&mutex, &attributes);
+        pthread_mutexattr_destroy(&attributes);
+    }
+    ~MixingLock() { pthread_mutex_destroy(&mutex); }
+
+    void lock() { pthread_mutex_lock(&mutex); }
+    void unlock() { pthread_mutex_unlock(&mutex); }
 };
 
 // Handles are indices + 1 into these lists. Entries are emptied, never
@@ -70,13 +106,16 @@ struct AudioState {
     bool closesAtExit = false;
     uint64_t playCount = 0;
     std::vector<LoadedSample> samples;
-    std::vector<Mix_Music*> musics;  // null once released
-    // Guards the samples and their playbacks against the mixing thread. Never
-    // held across a call into SDL_mixer, which runs the mixing under a lock
-    // of its own.
-    std::mutex mixing;
-    std::vector<float> bus;  // the mixing thread's working buffer
-    MasterLimiter limiter;
+    std::vector<LoadedMusic> musics;
+    AudioHandle playingMusic = 0;  // 0 for none
+    size_t musicPlayedSamples = 0;
+    // Guards everything the mixing thread reads. The main thread holds it only
+    // to flip a few fields, never across a load, a release or a call into
+    // SDL, so the mixing thread never waits on it for more than moments.
+    MixingLock mixing;
+    std::vector<float> effectsBus;  // the mixing thread's working buffer, sized at open
+    bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
+    EffectsLimiter limiter;
 };
 
 // Built before main, so its destructor runs after closeAudioOutput at exit.
@@ -90,12 +129,17 @@ LoadedSample* findSample(AudioHandle handle)
     return sample.chunk ? &sample : nullptr;
 }
 
-Mix_Music* findMusic(AudioHandle handle)
+LoadedMusic* findMusic(AudioHandle handle)
 {
     if (handle == 0 || handle > state.musics.size())
         return nullptr;
-    return state.musics[handle - 1];
+    LoadedMusic& music = state.musics[handle - 1];
+    return music.chunk ? &music : nullptr;
 }
+
+size_t sampleCount(const Mix_Chunk& chunk) { return chunk.alen / sizeof(int16_t); }
+
+const int16_t* sampleData(const Mix_Chunk& chunk) { return reinterpret_cast<const int16_t*>(chunk.abuf); }
 
 // A free playback of the sample if there is one, else the one that started first.
 Playback& playbackFor(LoadedSample& sample)
@@ -112,36 +156,117 @@ Playback& playbackFor(LoadedSample& sample)
 
 void addPlayback(std::vector<float>& bus, const Mix_Chunk& chunk, Playback& playback)
 {
-    const int16_t* sound = reinterpret_cast<const int16_t*>(chunk.abuf);
-    size_t total = chunk.alen / sizeof(int16_t);
-    size_t count = std::min(bus.size(), total - playback.playedSamples);
+    const int16_t* sound = sampleData(chunk);
+    size_t count = std::min(bus.size(), sampleCount(chunk) - playback.playedSamples);
     for (size_t index = 0; index < count; ++index)
         bus[index] += sound[playback.playedSamples + index] / fullScale;
     playback.playedSamples += count;
-    playback.sounding = playback.playedSamples < total;
+    playback.sounding = playback.playedSamples < sampleCount(chunk);
+}
+
+// A straight ramp from just under 1 to just over 0.
+void addFadingTail(std::vector<float>& bus, const Mix_Chunk& chunk, Playback& playback)
+{
+    const int16_t* sound = sampleData(chunk);
+    for (size_t index = 0; index < bus.size() && playback.fadeFramesLeft > 0; index += audioOutputChannels) {
+        if (playback.fadingSamples >= sampleCount(chunk)) {
+            playback.fadeFramesLeft = 0;
+            break;
+        }
+        float gain = static_cast<float>(playback.fadeFramesLeft) / (takeOverFadeFrames + 1) / fullScale;
+        for (int32_t channel = 0; channel < audioOutputChannels; ++channel)
+            bus[index + channel] += sound[playback.fadingSamples + channel] * gain;
+        playback.fadingSamples += audioOutputChannels;
+        --playback.fadeFramesLeft;
+    }
 }
 
 void addEffects(std::vector<float>& bus)
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
-    for (LoadedSample& sample : state.samples)
-        for (Playback& playback : sample.playbacks)
-            if (sample.chunk && playback.sounding)
+    for (LoadedSample& sample : state.samples) {
+        if (!sample.chunk)
+            continue;
+        for (Playback& playback : sample.playbacks) {
+            if (playback.sounding)
                 addPlayback(bus, *sample.chunk, playback);
+            addFadingTail(bus, *sample.chunk, playback);
+        }
+    }
 }
 
-// Runs on the mixing thread after SDL_mixer has written the music.
-void mixMasterBus(void*, Uint8* stream, int bytes)
+void addMusic(std::vector<float>& bus)
 {
+    LoadedMusic* music = findMusic(state.playingMusic);
+    if (!music)
+        return;
+    const int16_t* sound = sampleData(*music->chunk);
+    size_t total = sampleCount(*music->chunk);
+    for (float& sample : bus) {
+        sample += sound[state.musicPlayedSamples] / fullScale;
+        if (++state.musicPlayedSamples == total)
+            state.musicPlayedSamples = 0;
+    }
+}
+
+// Linux shares the processors out between sessions first, so on a busy
+// desktop the mixing thread waits behind the game's own drawing, however high
+// its nice value. Where the system allows it (root, or the real-time limit
+// the audio group has on many desktops), the thread is moved ahead of every
+// ordinary one; it asks once, and else stays as SDL left it.
+void raiseMixingThreadOnce()
+{
+    if (!state.raisesMixingThread)
+        return;
+    state.raisesMixingThread = false;
+    sched_param lowestRealTime{};
+    lowestRealTime.sched_priority = sched_get_priority_min(SCHED_RR);
+    pthread_setschedparam(pthread_self(), SCHED_RR, &lowestRealTime);
+}
+
+// Runs on the mixing thread, in place of what SDL_mixer wrote (silence: it
+// has no channel and no music of its own). Touches only memory: no file, no
+// decoder, no allocation once the bus has its size.
+void mixOutput(void*, Uint8* stream, int bytes)
+{
+    raiseMixingThreadOnce();
     int16_t* output = reinterpret_cast<int16_t*>(stream);
-    std::vector<float>& bus = state.bus;
-    bus.resize(static_cast<size_t>(bytes) / sizeof(int16_t));  // allocates only the first time
-    for (size_t index = 0; index < bus.size(); ++index)
-        bus[index] = output[index] / fullScale;
+    std::vector<float>& bus = state.effectsBus;
+    bus.assign(static_cast<size_t>(bytes) / sizeof(int16_t), 0.0f);
+    std::lock_guard<MixingLock> lock(state.mixing);
     addEffects(bus);
     limitFrames(state.limiter, bus.data(), bus.size() / audioOutputChannels);
+    addMusic(bus);
     for (size_t index = 0; index < bus.size(); ++index)
         output[index] = static_cast<int16_t>(std::lrint(std::clamp(bus[index] * fullScale, -fullScale, fullScale - 1)));
+}
+
+float peakOf(const Mix_Chunk& chunk)
+{
+    int32_t peak = 0;
+    for (size_t index = 0; index < sampleCount(chunk); ++index)
+        peak = std::max(peak, std::abs(int32_t{sampleData(chunk)[index]}));
+    return peak / fullScale;
+}
+
+// A whole sound file decoded to the output's format; null when it cannot be
+// read or holds no frame (a file cut off before its first sound frame).
+Mix_Chunk* decodeWhole(const char* path)
+{
+    QuietStderr quiet;
+    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    if (chunk && chunk->alen == 0) {
+        Mix_FreeChunk(chunk);
+        return nullptr;
+    }
+    return chunk;
+}
+
+// SDL's disk and dummy drivers mix as fast as they are let: ahead of every
+// ordinary thread they would take a whole processor.
+bool playsToADevice()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
 void releaseEverything()
@@ -150,10 +275,11 @@ void releaseEverything()
         Mix_FreeChunk(sample.chunk);
         sample.chunk = nullptr;
     }
-    for (Mix_Music*& music : state.musics) {
-        Mix_FreeMusic(music);
-        music = nullptr;
+    for (LoadedMusic& music : state.musics) {
+        Mix_FreeChunk(music.chunk);
+        music.chunk = nullptr;
     }
+    state.playingMusic = 0;
 }
 
 }  // namespace
@@ -166,6 +292,10 @@ bool openAudioOutput()
     // SDL would otherwise turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game could no longer be stopped by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // PulseAudio (and PipeWire's PulseAudio service) would otherwise be asked
+    // to buffer one mixing buffer only, which a loaded desktop's scheduling
+    // delays run dry; a setting the user made stays.
+    setenv("PULSE_LATENCY_MSEC", std::to_string(audioServerLatencyMs).c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
     // Without a device the subsystem is left up, idle: quitting it would wait
@@ -174,10 +304,11 @@ bool openAudioOutput()
     if (Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels,
                             audioMixBufferFrames, nullptr, 0) != 0)
         return false;
-    // No channel of SDL_mixer's own: the effects are mixed by mixMasterBus.
     Mix_AllocateChannels(0);
-    state.limiter = MasterLimiter{};
-    Mix_SetPostMix(mixMasterBus, nullptr);
+    state.effectsBus.reserve(audioMixBufferFrames * audioOutputChannels);
+    state.limiter = EffectsLimiter{};
+    state.raisesMixingThread = playsToADevice();
+    Mix_SetPostMix(mixOutput, nullptr);
     state.open = true;
     if (!state.closesAtExit)
         state.closesAtExit = std::atexit(closeAudioOutput) == 0;
@@ -188,9 +319,8 @@ void closeAudioOutput()
 {
     if (!state.open)
         return;
-    // Once the hook is removed the mixing thread touches no sample again.
+    // Once the hook is removed the mixing thread touches no sound again.
     Mix_SetPostMix(nullptr, nullptr);
-    Mix_HaltMusic();
     releaseEverything();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
@@ -203,30 +333,27 @@ AudioHandle loadSample(const char* path)
 {
     if (!state.open)
         return 0;
-    QuietStderr quiet;
-    Mix_Chunk* chunk = Mix_LoadWAV(path);
+    Mix_Chunk* chunk = decodeWhole(path);
     if (!chunk)
         return 0;
-    // A file cut off before its first sound frame decodes to nothing; it is
-    // as good as missing.
-    if (chunk->alen == 0) {
-        Mix_FreeChunk(chunk);
-        return 0;
-    }
-    std::lock_guard<std::mutex> lock(state.mixing);
     LoadedSample sample;
     sample.chunk = chunk;
+    std::lock_guard<MixingLock> lock(state.mixing);
     state.samples.push_back(sample);
     return static_cast<AudioHandle>(state.samples.size());
 }
 
 void playSample(AudioHandle handle)
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     LoadedSample* sample = findSample(handle);
     if (!sample)
         return;
     Playback& playback = playbackFor(*sample);
+    if (playback.sounding) {
+        playback.fadingSamples = playback.playedSamples;
+        playback.fadeFramesLeft = takeOverFadeFrames;
+    }
     playback.playedSamples = 0;
     playback.sounding = true;
     playback.startOrder = ++state.playCount;
@@ -234,7 +361,7 @@ void playSample(AudioHandle handle)
 
 int32_t samplesPlaying()
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     int32_t sounding = 0;
     for (const LoadedSample& sample : state.samples)
         for (const Playback& playback : sample.playbacks)
@@ -244,37 +371,52 @@ int32_t samplesPlaying()
 
 void stopSamples()
 {
-    std::lock_guard<std::mutex> lock(state.mixing);
+    std::lock_guard<MixingLock> lock(state.mixing);
     for (LoadedSample& sample : state.samples)
-        for (Playback& playback : sample.playbacks)
+        for (Playback& playback : sample.playbacks) {
             playback.sounding = false;
+            playback.fadeFramesLeft = 0;
+        }
 }
 
 AudioHandle loadMusic(const char* path)
 {
     if (!state.open)
         return 0;
-    QuietStderr quiet;
-    Mix_Music* music = Mix_LoadMUS(path);
-    if (!music)
+    LoadedMusic music;
+    music.chunk = decodeWhole(path);
+    if (!music.chunk)
         return 0;
+    music.peak = peakOf(*music.chunk);
+    std::lock_guard<MixingLock> lock(state.mixing);
     state.musics.push_back(music);
     return static_cast<AudioHandle>(state.musics.size());
 }
 
 void playMusicLooped(AudioHandle handle)
 {
-    Mix_Music* music = findMusic(handle);
+    std::lock_guard<MixingLock> lock(state.mixing);
+    LoadedMusic* music = findMusic(handle);
     if (!music)
         return;
-    Mix_PlayMusic(music, -1);
+    state.playingMusic = handle;
+    state.musicPlayedSamples = 0;
+    state.limiter.ceiling = effectsCeilingOver(music->peak);
 }
 
 void freeMusic(AudioHandle handle)
 {
-    Mix_Music* music = findMusic(handle);
-    if (!music)
-        return;
-    Mix_FreeMusic(music);
-    state.musics[handle - 1] = nullptr;
+    Mix_Chunk* released = nullptr;
+    {
+        std::lock_guard<MixingLock> lock(state.mixing);
+        LoadedMusic* music = findMusic(handle);
+        if (!music)
+            return;
+        if (state.playingMusic == handle) {
+            state.playingMusic = 0;
+            state.limiter.ceiling = mixCeiling;
+        }
+        std::swap(released, music->chunk);
+    }
+    Mix_FreeChunk(released);
 }

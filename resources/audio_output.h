@@ -1,7 +1,9 @@
 #pragma once
 // The game's own small audio layer on SDL_mixer: one output, effect samples
-// that may overlap a few times each, and one looping music stream, all summed
-// on a master bus whose limiter keeps the mix below full scale.
+// that may overlap a few times each, and one looping piece of music. The
+// effects are summed on a bus of their own whose limiter keeps them under the
+// room the music leaves, then the music is added untouched: the effects never
+// turn the music down, and the mix stays below full scale.
 //
 // Every object is reached through an unsigned 32-bit handle, 0 meaning none.
 // A file that cannot be read gives 0, every call on 0 does nothing, and when no
@@ -13,7 +15,14 @@
 using AudioHandle = uint32_t;
 
 constexpr int32_t audioOutputRate = 44100;     // frames per second
-constexpr int32_t audioMixBufferFrames = 1024; // about 23 ms at 44100 Hz, so an effect is heard soon after its event
+// How soon an effect is heard after its event: it waits for the next mixing
+// buffer, then behind what the sound server holds. The server must hold
+// enough to outlast the moments a busy desktop leaves it and the mixing
+// thread unscheduled, or the sound breaks up; together about 50 ms at most.
+constexpr int32_t audioMixBufferFrames = 256;  // about 6 ms at 44100 Hz
+constexpr int32_t audioServerLatencyMs = 40;   // what PulseAudio or PipeWire is asked to hold
+// A playback taken over by a new play of its sample fades out over this long.
+constexpr int32_t takeOverFadeFrames = audioOutputRate * 5 / 1000;  // 5 ms
 constexpr int32_t audioOutputChannels = 2;     // stereo
 constexpr int32_t playbacksPerSample = 4;      // overlapping plays of one sample
 
@@ -32,17 +41,19 @@ bool audioOutputIsOpen();
 AudioHandle loadSample(const char* path);
 
 // Starts a playback of the sample from its beginning. While all of its
-// playbacks are busy, the one that started first is cut off and restarted.
+// playbacks are busy, the one that started first is taken over: it restarts,
+// and what it was playing fades out beside it over takeOverFadeFrames.
 void playSample(AudioHandle sample);
 
 // How many effect playbacks are sounding now, over all samples.
 int32_t samplesPlaying();
 
-// Cuts off every effect playback at once; the music plays on.
+// Cuts off every effect playback at once, fading ones too; the music plays on.
 void stopSamples();
 
-// Opens a music file to be decoded as it plays, so a long piece costs no time
-// up front; 0 when it cannot.
+// Decodes a whole music file into memory (two minutes of the game's music
+// take about 21 MB and a quarter of a second), so playing it never waits on
+// the disk or a decoder; 0 when it cannot.
 AudioHandle loadMusic(const char* path);
 
 // Plays the music from its beginning, repeating without end, in place of any

@@ -28,8 +28,7 @@ namespace fs = std::filesystem;
 // Interleaved left/right samples.
 using Samples = std::vector<int16_t>;
 
-constexpr int32_t realTimeDelayMs = 23;    // one 1024-frame buffer at 44100 Hz
-constexpr int32_t fastDelayMs = 2;         // about eleven times faster than real time
+constexpr int32_t fastDelayMs = 1;         // per mixing buffer: about six times faster than real time
 constexpr size_t bytesPerFrame = 4;        // 16-bit stereo
 constexpr size_t stdioSlackBytes = 16384;  // what the driver's file may still hold back
 

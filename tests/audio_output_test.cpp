@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <string>
@@ -199,6 +201,59 @@ TEST_F(AudioOutputTest, HandlesFromAClosedOutputStayEmpty)
 
     EXPECT_NE(after, before);
     EXPECT_TRUE(silent(heard));
+}
+
+// Half a second of silence, then a tone standing on a level, eased in over
+// 20 ms: wherever a take-over falls in the tone, the old playback is far from
+// silent, and the sound itself never steps by much.
+Samples silenceThenTone()
+{
+    const size_t lead = framesOf(0.5), ease = framesOf(0.02), tone = framesOf(5.0);
+    Samples samples(lead * 2, 0);
+    for (size_t frame = 0; frame < tone; ++frame) {
+        double phase = 2 * M_PI * 1000 * double(frame) / audioOutputRate;
+        double value = std::min(1.0, double(frame) / double(ease)) * (0.3 + 0.1 * std::sin(phase));
+        samples.insert(samples.end(), 2, static_cast<int16_t>(std::lrint(value * 32767)));
+    }
+    return samples;
+}
+
+int32_t largestStep(const Samples& samples, size_t begin, size_t end)
+{
+    int32_t largest = 0;
+    for (size_t index = begin + 2; index < end; ++index)
+        largest = std::max(largest, std::abs(samples[index] - samples[index - 2]));
+    return largest;
+}
+
+// The first playback is taken over half-way through its tone while the three
+// others and its restart are still in their silent lead, so around the
+// take-over the mix is the old playback alone, cut or faded.
+TEST_F(AudioOutputTest, TakenOverPlaybackFadesOutWithoutAClick)
+{
+    constexpr int32_t stepMargin = 64;  // a 5 ms fade of a sound at 0.4 of full scale steps by 60 at most
+    Samples sound = silenceThenTone();
+    writeWav(dir.file("tone.wav"), sound);
+    openCapture();
+    AudioHandle sample = loadSample(dir.file("tone.wav").c_str());
+    playSample(sample);
+    waitForFrames(capture, framesOf(1.0));
+    for (int32_t play = 0; play < playbacksPerSample; ++play)
+        playSample(sample);
+    Samples heard = finishCapture(capture, framesOf(0.3));
+
+    size_t onset = firstSound(heard);
+    size_t soundOnset = firstSound(sound);
+    size_t takeOver = onset;
+    while (takeOver < heard.size() && soundOnset + takeOver - onset < sound.size() &&
+           heard[takeOver] == sound[soundOnset + takeOver - onset])
+        ++takeOver;
+    size_t silence = takeOver;
+    while (silence + 1 < heard.size() && (heard[silence] != 0 || heard[silence + 1] != 0))
+        silence += 2;
+    ASSERT_LT(silence + 1, heard.size()) << "the first playback never fell silent";
+    EXPECT_LE((silence - takeOver) / 2, size_t(takeOverFadeFrames) + 1) << "faded out too slowly";
+    EXPECT_LE(largestStep(heard, onset, silence + 2), largestStep(sound, 0, sound.size()) + stepMargin);
 }
 
 // exit() runs while the mixing thread still reads the music file; the output

@@ -102,7 +102,8 @@ INSTANTIATE_TEST_SUITE_P(PlayedEffects, EffectPlayback, ::testing::Values(Implos
 
 // Every play of a constant-level sample raises the output by one level, so the
 // capture counts the playbacks; the sample is long enough that none ends
-// before the fifth play.
+// before the fifth play. The frames between whole levels are the taken-over
+// playback fading out beside its restart.
 TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
 {
     constexpr int16_t level = 1000;
@@ -121,10 +122,15 @@ TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
     Samples heard = finishCapture(capture, length);
 
     std::vector<size_t> starts, ends;  // frames where a playback is added or dropped
+    size_t fadingFrames = 0;
     int32_t previous = 0;
     for (size_t frame = 0; frame < heard.size() / 2; ++frame) {
         int32_t playing = heard[frame * 2] / level;
-        ASSERT_EQ(heard[frame * 2], playing * level) << "frame " << frame;
+        if (heard[frame * 2] != playing * level) {
+            ASSERT_EQ(previous, playbacksPerSample) << "a fade while not all playbacks are busy, frame " << frame;
+            ++fadingFrames;
+            continue;
+        }
         ASSERT_LE(playing, playbacksPerSample) << "frame " << frame;
         for (; previous < playing; ++previous)
             starts.push_back(frame);
@@ -132,6 +138,7 @@ TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
             ends.push_back(frame);
     }
     // Four starts are heard; the fifth play replaced a running playback.
+    EXPECT_EQ(fadingFrames, size_t{takeOverFadeFrames});
     ASSERT_EQ(starts.size(), 4u);
     ASSERT_EQ(ends.size(), 4u);
     EXPECT_LT(starts[0], starts[1]);
@@ -193,6 +200,84 @@ INSTANTIATE_TEST_SUITE_P(
                            true, HeardPeak::BelowFullScale},
                       Pile{"OneBellOverSilence", {EchoBell}, false, HeardPeak::AsInTheBellsFile}),
     [](const ::testing::TestParamInfo<Pile>& info) { return std::string(info.param.name); });
+
+// The music in the left channel only and every effect in the right only: the
+// left channel of the mix is then the music's part of it, and the right the
+// limited effects. However the effects pile up, the music comes out sample for
+// sample as in its file, and the mix stays below full scale.
+struct EffectsOverMusic {
+    const char* name;
+    std::vector<SoundEffect> effects;  // started together
+    bool alone;                        // one effect: heard at its own level
+};
+
+void PrintTo(const EffectsOverMusic& burst, std::ostream* out) { *out << burst.name; }
+
+class SplitBus : public SoundBankTest, public ::testing::WithParamInterface<EffectsOverMusic> {};
+
+Samples oneChannel(Samples samples, size_t kept)
+{
+    for (size_t index = 1 - kept; index < samples.size(); index += 2)
+        samples[index] = 0;
+    return samples;
+}
+
+double channelPeakDbfs(const Samples& samples, size_t channel)
+{
+    int32_t peak = 0;
+    for (size_t index = channel; index < samples.size(); index += 2)
+        peak = std::max(peak, std::abs(int32_t{samples[index]}));
+    return 20 * std::log10(peak / 32768.0);
+}
+
+TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
+{
+    constexpr size_t left = 0, right = 1;
+    constexpr double highestPeakDbfs = -0.3;
+    constexpr double aloneToleranceDb = 0.5;
+    ASSERT_TRUE(openAudioOutput());
+    Samples music = oneChannel(decodedAsPlayed(musicPath), left);
+    for (SoundEffect effect : {Implosion, Bleep, EchoBell, Plink})
+        replaceSound(std::filesystem::path(effectFile(effect)).filename(),
+                     oneChannel(decodedAsPlayed(effectFile(effect)), right));
+    replaceSound("backgroundmusic.mp3", music);
+    double effectPeak = channelPeakDbfs(decodedAsPlayed(effectFile(GetParam().effects[0])), right);
+    auto& bank = SoundBank::instance();
+    bank.init();
+    bank.playMusic(musicPath);
+    waitForFrames(capture, framesOf(0.5));
+    for (SoundEffect effect : GetParam().effects)
+        bank.playEffect(effect);
+    Samples heard = finishCapture(capture, framesOf(2.0));
+
+    // The output falls silent as it closes, before the capture ends.
+    size_t onset = firstSound(heard);
+    size_t end = heard.size();
+    while (end > onset && heard[end - 1] == 0 && heard[end - 2] == 0)
+        end -= 2;
+    size_t musicOnset = firstSound(music);
+    size_t compared = 0, differing = 0;
+    for (size_t index = onset; index < end && musicOnset + index - onset < music.size(); index += 2) {
+        differing += heard[index] != music[musicOnset + index - onset];
+        ++compared;
+    }
+    EXPECT_GT(compared, framesOf(2.5));
+    EXPECT_EQ(differing, 0u) << "music frames scaled, of " << compared;
+    EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
+    if (GetParam().alone)
+        EXPECT_NEAR(channelPeakDbfs(heard, right), effectPeak, aloneToleranceDb);
+    else
+        EXPECT_GT(channelPeakDbfs(heard, right), effectPeak) << "the burst was not heard";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, SplitBus,
+    ::testing::Values(EffectsOverMusic{"EveryPlaybackOfEveryEffect",
+                                       {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion,
+                                        Implosion, Plink, Plink, Plink, Plink},
+                                       false},
+                      EffectsOverMusic{"OneBell", {EchoBell}, true}),
+    [](const ::testing::TestParamInfo<EffectsOverMusic>& info) { return std::string(info.param.name); });
 
 // The largest second difference in a run of frames, over both channels: a
 // click at a seam stands out in it.

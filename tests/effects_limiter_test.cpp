@@ -1,7 +1,7 @@
-// The master limiter fed directly: what passes untouched, what it holds
+// The effects limiter fed directly: what passes untouched, what it holds
 // under its ceiling, and how it lets go after a burst.
 
-#include "resources/master_limiter.h"
+#include "resources/effects_limiter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,38 +37,54 @@ std::vector<float> then(std::vector<float> first, const std::vector<float>& seco
     return first;
 }
 
-std::vector<float> limited(std::vector<float> samples)
+std::vector<float> limited(std::vector<float> samples, float ceiling = mixCeiling)
 {
-    MasterLimiter limiter;
+    EffectsLimiter limiter;
+    limiter.ceiling = ceiling;
     limitFrames(limiter, samples.data(), samples.size() / 2);
     return samples;
 }
 
-TEST(MasterLimiterTest, MusicLevelPassesSampleForSampleAfterTheLookAhead)
+TEST(EffectsLimiterTest, AnEffectBelowTheCeilingPassesSampleForSampleAfterTheLookAhead)
 {
-    std::vector<float> music = tone(framesOf(1.0), 0.25f, 440);  // about -12 dBFS, the music's peak
-    std::vector<float> heard = limited(then(music, level(delayFrames, 0)));
+    std::vector<float> effect = tone(framesOf(1.0), 0.6f, 440);  // under the ceiling over the game's music
+    std::vector<float> heard = limited(then(effect, level(delayFrames, 0)), effectsCeilingOver(0.243f));
 
     EXPECT_TRUE(std::all_of(heard.begin(), heard.begin() + delayFrames * 2, [](float s) { return s == 0; }));
-    EXPECT_TRUE(std::equal(music.begin(), music.end(), heard.begin() + delayFrames * 2));
+    EXPECT_TRUE(std::equal(effect.begin(), effect.end(), heard.begin() + delayFrames * 2));
 }
 
+// The room left under the mix's ceiling: all of it without music, none over
+// music at the ceiling or above.
+TEST(EffectsLimiterTest, TheEffectsCeilingLeavesRoomForTheMusicsPeak)
+{
+    EXPECT_EQ(effectsCeilingOver(0), mixCeiling);
+    EXPECT_NEAR(effectsCeilingOver(0.243f), mixCeiling - 0.243f, 1e-6f);
+    EXPECT_EQ(effectsCeilingOver(mixCeiling), 0);
+    EXPECT_EQ(effectsCeilingOver(1), 0);
+}
+
+class EffectsCeiling : public ::testing::TestWithParam<float> {};
+
 // Twelve voices at -3 dBFS in phase reach eight and a half times full scale.
-TEST(MasterLimiterTest, NoFrameComesOutAboveTheCeiling)
+TEST_P(EffectsCeiling, NoFrameComesOutAboveIt)
 {
     std::vector<float> pileUp = then(tone(framesOf(0.5), 8.5f, 1047), tone(framesOf(0.5), 3.0f, 220));
-    std::vector<float> heard = limited(pileUp);
+    std::vector<float> heard = limited(pileUp, GetParam());
 
     float peak = 0;
     for (float sample : heard)
         peak = std::max(peak, std::fabs(sample));
-    EXPECT_LE(peak, limiterCeiling * 1.0001f);
-    EXPECT_GT(peak, limiterCeiling * 0.99f) << "turned down further than it needed";
+    EXPECT_LE(peak, GetParam() * 1.0001f);
+    EXPECT_GT(peak, GetParam() * 0.99f) << "turned down further than it needed";
 }
+
+// Without music, and over music peaking at -12.3 dBFS like the game's.
+INSTANTIATE_TEST_SUITE_P(Ceilings, EffectsCeiling, ::testing::Values(mixCeiling, effectsCeilingOver(0.243f)));
 
 // After a burst the gain comes back smoothly over a few hundred milliseconds:
 // not at once, which would click, and never dipping again, which would pump.
-TEST(MasterLimiterTest, AfterABurstTheGainRisesSteadilyBackToOne)
+TEST(EffectsLimiterTest, AfterABurstTheGainRisesSteadilyBackToOne)
 {
     constexpr float quiet = 0.25f;
     const size_t burstFrames = framesOf(0.2);

@@ -1,4 +1,4 @@
-#include "resources/master_limiter.h"
+#include "resources/effects_limiter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,16 +8,16 @@ namespace {
 // The fraction of its distance to the held gain the released gain keeps each frame.
 const float releaseKeep = std::exp(-1.0f / (limiterReleaseSeconds * audioOutputRate));
 
-float askedGain(float left, float right)
+float askedGain(float ceiling, float left, float right)
 {
     float peak = std::max(std::fabs(left), std::fabs(right));
-    return peak > limiterCeiling ? limiterCeiling / peak : 1.0f;
+    return peak > ceiling ? ceiling / peak : 1.0f;
 }
 
 // One frame's gain. The lowest ask stays in the window for its whole length,
 // and the average over the window reaches it exactly when the frame that
 // asked for it leaves the look-ahead: no frame ever comes out above the ceiling.
-float nextGain(MasterLimiter& limiter, float asked)
+float nextGain(EffectsLimiter& limiter, float asked)
 {
     limiter.askedGains[limiter.next] = asked;
     float held = *std::min_element(limiter.askedGains.begin(), limiter.askedGains.end());
@@ -32,18 +32,20 @@ float nextGain(MasterLimiter& limiter, float asked)
 
 }  // namespace
 
-MasterLimiter::MasterLimiter()
+EffectsLimiter::EffectsLimiter()
 {
     askedGains.fill(1.0f);
     heldGains.fill(1.0f);
     heldGainSum = limiterLookAheadFrames;
 }
 
-void limitFrames(MasterLimiter& limiter, float* frames, size_t frameCount)
+float effectsCeilingOver(float musicPeak) { return mixCeiling - std::min(musicPeak, mixCeiling); }
+
+void limitFrames(EffectsLimiter& limiter, float* frames, size_t frameCount)
 {
     for (size_t frame = 0; frame < frameCount; ++frame) {
         float* sample = frames + frame * 2;
-        float gain = nextGain(limiter, askedGain(sample[0], sample[1]));
+        float gain = nextGain(limiter, askedGain(limiter.ceiling, sample[0], sample[1]));
         int32_t slot = limiter.next * 2;
         limiter.pending[slot] = sample[0];
         limiter.pending[slot + 1] = sample[1];
