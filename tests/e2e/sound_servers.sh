@@ -50,6 +50,26 @@ recorded_seconds() {
     echo "scale=3; $(stat -c %s "$artifacts/$1/recording.raw") / $bytes_per_second" | bc
 }
 
+# wait_for_music SERVER: until the last second recorded is as loud as music
+# (the game loads the music behind its title, slowly on a busy machine), 30 s
+# at most; prints where in the recording that second starts, or its levels
+# when the music never came.
+wait_for_music() {
+    local deadline=$((SECONDS + 30)) now median loudest
+    while :; do
+        now=$(recorded_seconds "$1")
+        if awk -v now="$now" 'BEGIN { exit !(now >= 1) }'; then
+            read -r median loudest <<<"$($recording loudness "$artifacts/$1/recording.raw" \
+                "$(echo "$now - 1" | bc)" "$now")"
+            awk -v m="$median" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' &&
+                { echo "$now - 1" | bc; return 0; }
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            { echo "${median:-no} dBFS (median), ${loudest:-no} dBFS (loudest) at ${now} s"; return 1; }
+        sleep 0.2
+    done
+}
+
 # hear_the_game SERVER: starts the server, plays and records, checks the levels.
 hear_the_game() {
     local server=$1 first_part=${#desktop_pids[@]} music effect music_start music_end formed
@@ -63,8 +83,9 @@ hear_the_game() {
     start_desktop_program parec sh -c "exec parec --device=orbivane.monitor --format=s16le \
         --rate=44100 --channels=2 --latency-msec=20 --raw >'$artifacts/$server/recording.raw'"
     start_game "$game" "$artifacts"
-    music_start=$(recorded_seconds "$server")
     pactl list short sink-inputs | grep -q . || fail "$server: the game plays nothing into the server"
+    music_start=$(wait_for_music "$server") || fail "$server: no music in the recording: $music_start"
+    # Two seconds of the music the game plays on its own, from where it was first heard.
     sleep 2
     music_end=$(recorded_seconds "$server")
     click $title_click
