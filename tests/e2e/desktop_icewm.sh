@@ -27,17 +27,11 @@ check_window_names() {
 # form_a_mass LAUNCH: from the title, into toy mode, a click on the field
 # must form a mass.
 form_a_mass() {
-    local size x y
+    local x y
     click_picture $title_click
     click_picture $toy_button
     click_picture $instructions_click
-    size=$(window_size)
-    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
-    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
-    sleep 0.15
-    click "$x" "$y"
-    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 20 ||
-        fail "launch $1: a click on the field formed no mass"
+    click_field_in_given_window "launch $1"
 }
 
 start_display 1600x900

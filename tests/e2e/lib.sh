@@ -378,6 +378,21 @@ expect_picture() {
     done
 }
 
+# click_field_in_given_window NAME: in play, in a window of whatever size, a
+# click where picture pixel (300, 250) is drawn; sets x and y to that window
+# pixel and fails unless a mass forms.
+click_field_in_given_window() {
+    local size
+    size=$(window_size)
+    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
+    # A real move just before the press: the press acts at the last motion's point.
+    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
+    sleep 0.15
+    click "$x" "$y"
+    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 20 ||
+        fail "$1: a click on the field formed no mass"
+}
+
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
 # a window of whatever size, checks the whole title shows, enters a mode with
 # a click on its drawn button (its instructions IMAGE must then show), then
@@ -390,14 +405,8 @@ play_in_given_window() {
     click_picture $button
     expect_picture "$name-2-instructions" "$instructions"
     click_picture $instructions_click
+    click_field_in_given_window "$name"
     size=$(window_size)
-    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
-    # A real move just before the press: the press acts at the last motion's point.
-    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
-    sleep 0.15
-    click "$x" "$y"
-    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 10 ||
-        fail "$name: a click on the field formed no mass"
     screenshot "$artifacts/$name-3-formed.png"
     offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
     [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
