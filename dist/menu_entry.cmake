@@ -2,7 +2,7 @@
 # time, after ORBIVANE_LAUNCHER_DIR, ORBIVANE_MENU_ENTRY_IN and
 # ORBIVANE_MENU_ENTRY are set).
 #
-# Exec is a command line in the Desktop Entry Specification's own quoting: a
+# Exec is a command line in the desktop entry format's own quoting: a
 # path with a space or another reserved character goes in double quotes, with
 # ", `, $ and \ escaped inside them, and then, as in every string value of the
 # file, each backslash is written twice; a literal % is written %%.
