@@ -109,6 +109,9 @@ struct AudioState {
     std::vector<LoadedMusic> musics;
     AudioHandle playingMusic = 0;  // 0 for none
     size_t musicPlayedSamples = 0;
+    // The music's own output, deep-buffered; 0 when it could not be opened and
+    // the music is mixed with the effects instead.
+    SDL_AudioDeviceID musicOutput = 0;
     // Guards everything the mixing thread reads. The main thread holds it only
     // to flip a few fields, never across a load, a release or a call into
     // SDL, so the mixing thread never waits on it for more than moments.
@@ -194,18 +197,22 @@ void addEffects(std::vector<float>& bus)
     }
 }
 
+// The music's next sample, as it loops.
+int16_t nextMusicSample(const LoadedMusic& music)
+{
+    int16_t sample = sampleData(*music.chunk)[state.musicPlayedSamples];
+    if (++state.musicPlayedSamples == sampleCount(*music.chunk))
+        state.musicPlayedSamples = 0;
+    return sample;
+}
+
 void addMusic(std::vector<float>& bus)
 {
     LoadedMusic* music = findMusic(state.playingMusic);
     if (!music)
         return;
-    const int16_t* sound = sampleData(*music->chunk);
-    size_t total = sampleCount(*music->chunk);
-    for (float& sample : bus) {
-        sample += sound[state.musicPlayedSamples] / fullScale;
-        if (++state.musicPlayedSamples == total)
-            state.musicPlayedSamples = 0;
-    }
+    for (float& sample : bus)
+        sample += nextMusicSample(*music) / fullScale;
 }
 
 // Linux shares the processors out between sessions first, so on a busy
@@ -235,9 +242,22 @@ void mixOutput(void*, Uint8* stream, int bytes)
     std::lock_guard<MixingLock> lock(state.mixing);
     addEffects(bus);
     limitFrames(state.limiter, bus.data(), bus.size() / audioOutputChannels);
-    addMusic(bus);
+    if (!state.musicOutput)
+        addMusic(bus);
     for (size_t index = 0; index < bus.size(); ++index)
         output[index] = static_cast<int16_t>(std::lrint(std::clamp(bus[index] * fullScale, -fullScale, fullScale - 1)));
+}
+
+// Runs on the music output's own thread; the server adds what it writes to
+// the effects, so the music is never scaled by them.
+void playMusicOutput(void*, Uint8* stream, int bytes)
+{
+    int16_t* output = reinterpret_cast<int16_t*>(stream);
+    size_t count = static_cast<size_t>(bytes) / sizeof(int16_t);
+    std::lock_guard<MixingLock> lock(state.mixing);
+    LoadedMusic* music = findMusic(state.playingMusic);
+    for (size_t index = 0; index < count; ++index)
+        output[index] = music ? nextMusicSample(*music) : 0;
 }
 
 float peakOf(const Mix_Chunk& chunk)
@@ -269,6 +289,68 @@ bool playsToADevice()
     return driver && std::strcmp(driver, "disk") != 0 && std::strcmp(driver, "dummy") != 0;
 }
 
+// PulseAudio (and PipeWire's PulseAudio service) would otherwise be asked to
+// buffer one mixing buffer only, which a loaded desktop's scheduling delays
+// run dry. libpulse reads the setting as each stream connects, so each output
+// asks for its own while it opens; a setting the user made stays for both.
+struct ServerLatency {
+    bool userSet = std::getenv("PULSE_LATENCY_MSEC") != nullptr;
+
+    ServerLatency(const ServerLatency&) = delete;
+    ServerLatency& operator=(const ServerLatency&) = delete;
+    ServerLatency() = default;
+    ~ServerLatency()
+    {
+        if (!userSet)
+            unsetenv("PULSE_LATENCY_MSEC");
+    }
+
+    void ask(int32_t milliseconds)
+    {
+        if (!userSet)
+            setenv("PULSE_LATENCY_MSEC", std::to_string(milliseconds).c_str(), 1);
+    }
+};
+
+// The output the effects are mixed into; sound servers list it by this name.
+bool openEffectsOutput(ServerLatency& latency)
+{
+    latency.ask(audioServerLatencyMs);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sound effects");
+    return Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels, audioMixBufferFrames, nullptr,
+                               0) == 0;
+}
+
+// SDL's disk driver writes each output to the file its device is named
+// after; the music's lies beside the effects' so neither overwrites the other.
+std::string musicOutputName()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    if (!driver || std::strcmp(driver, "disk") != 0)
+        return {};
+    const char* effectsFile = std::getenv("SDL_DISKAUDIOFILE");
+    return std::string(effectsFile ? effectsFile : "sdlaudio.raw") + ".music";
+}
+
+// A stream of the music alone, which a sound server may buffer for as long as
+// a busy machine can stall it: nothing has to be heard soon after it is
+// written. The effects, which must be, keep the short buffer.
+SDL_AudioDeviceID openMusicOutput()
+{
+    SDL_AudioSpec wanted{};
+    wanted.freq = audioOutputRate;
+    wanted.format = AUDIO_S16SYS;
+    wanted.channels = audioOutputChannels;
+    wanted.samples = musicMixBufferFrames;
+    wanted.callback = playMusicOutput;
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Music");
+    std::string name = musicOutputName();
+    SDL_AudioDeviceID output = SDL_OpenAudioDevice(name.empty() ? nullptr : name.c_str(), 0, &wanted, nullptr, 0);
+    if (output)
+        SDL_PauseAudioDevice(output, 0);
+    return output;
+}
+
 void releaseEverything()
 {
     for (LoadedSample& sample : state.samples) {
@@ -292,18 +374,16 @@ bool openAudioOutput()
     // SDL would otherwise turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game could no longer be stopped by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // PulseAudio (and PipeWire's PulseAudio service) would otherwise be asked
-    // to buffer one mixing buffer only, which a loaded desktop's scheduling
-    // delays run dry; a setting the user made stays.
-    setenv("PULSE_LATENCY_MSEC", std::to_string(audioServerLatencyMs).c_str(), 0);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
+    ServerLatency latency;
     // Without a device the subsystem is left up, idle: quitting it would wait
     // for SDL's device-watching thread to wake, up to a tenth of a second of
     // start-up on every machine without a sound card.
-    if (Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels,
-                            audioMixBufferFrames, nullptr, 0) != 0)
+    if (!openEffectsOutput(latency))
         return false;
+    latency.ask(musicServerLatencyMs);
+    state.musicOutput = openMusicOutput();
     Mix_AllocateChannels(0);
     state.effectsBus.reserve(audioMixBufferFrames * audioOutputChannels);
     state.limiter = EffectsLimiter{};
@@ -321,6 +401,9 @@ void closeAudioOutput()
         return;
     // Once the hook is removed the mixing thread touches no sound again.
     Mix_SetPostMix(nullptr, nullptr);
+    if (state.musicOutput)
+        SDL_CloseAudioDevice(state.musicOutput);
+    state.musicOutput = 0;
     releaseEverything();
     Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);

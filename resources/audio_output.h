@@ -1,9 +1,13 @@
 #pragma once
-// The game's own small audio layer on SDL_mixer: one output, effect samples
-// that may overlap a few times each, and one looping piece of music. The
-// effects are summed on a bus of their own whose limiter keeps them under the
-// room the music leaves, then the music is added untouched: the effects never
-// turn the music down, and the mix stays below full scale.
+// The game's own small audio layer on SDL_mixer: effect samples that may
+// overlap a few times each, and one looping piece of music. The effects are
+// summed on a bus of their own whose limiter keeps them under the room the
+// music leaves, and played through a short-buffered output, so they are heard
+// soon after their event. The music goes untouched to a second, deep-buffered
+// output that a busy machine's stalls cannot run dry; the sound server adds
+// the two. The effects never turn the music down, and the sum stays below
+// full scale. Where the second output cannot be opened, the music is added to
+// the limited effects in the first.
 //
 // Every object is reached through an unsigned 32-bit handle, 0 meaning none.
 // A file that cannot be read gives 0, every call on 0 does nothing, and when no
@@ -21,6 +25,10 @@ constexpr int32_t audioOutputRate = 44100;     // frames per second
 // thread unscheduled, or the sound breaks up; together about 50 ms at most.
 constexpr int32_t audioMixBufferFrames = 256;  // about 6 ms at 44100 Hz
 constexpr int32_t audioServerLatencyMs = 40;   // what PulseAudio or PipeWire is asked to hold
+// The music's own output may lag as far as it likes, since nothing has to be
+// heard with it; a second of buffering outlasts the longest stall measured.
+constexpr int32_t musicServerLatencyMs = 1000;
+constexpr int32_t musicMixBufferFrames = 4096;  // about 93 ms at 44100 Hz
 // A playback taken over by a new play of its sample fades out over this long.
 constexpr int32_t takeOverFadeFrames = audioOutputRate * 5 / 1000;  // 5 ms
 constexpr int32_t audioOutputChannels = 2;     // stereo

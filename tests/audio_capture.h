@@ -3,7 +3,8 @@
 // a file, 16-bit stereo frames at 44100 Hz, as fast as the given delay per
 // mixing buffer lets it. Tests open the output through the game's own audio
 // layer after pointing SDL at that file, play, let the file grow, close the
-// output (which flushes the file) and read the frames back.
+// output (which flushes the file) and read the frames back. The music has an
+// output of its own, whose file lies beside the effects' (musicCaptureOf).
 
 #include <gtest/gtest.h>
 
@@ -59,6 +60,8 @@ inline void useDiskOutput(const std::string& capturePath, int32_t delayMs)
     setenv("SDL_DISKAUDIODELAY", std::to_string(delayMs).c_str(), 1);
 }
 
+inline std::string musicCaptureOf(const std::string& capturePath) { return capturePath + ".music"; }
+
 inline size_t fileBytes(const std::string& path)
 {
     std::error_code error;
@@ -74,16 +77,21 @@ inline void waitForFrames(const std::string& capturePath, size_t moreFrames)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+inline Samples readCapture(const std::string& capturePath)
+{
+    Samples samples(fileBytes(capturePath) / sizeof(int16_t));
+    std::ifstream(capturePath, std::ios::binary)
+        .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
+    return samples;
+}
+
 // Lets the capture grow by at least the given frames, then closes the output
 // and returns everything captured since it opened.
 inline Samples finishCapture(const std::string& capturePath, size_t moreFrames)
 {
     waitForFrames(capturePath, moreFrames);
     closeAudioOutput();
-    Samples samples(fileBytes(capturePath) / sizeof(int16_t));
-    std::ifstream(capturePath, std::ios::binary)
-        .read(reinterpret_cast<char*>(samples.data()), static_cast<std::streamsize>(samples.size() * sizeof(int16_t)));
-    return samples;
+    return readCapture(capturePath);
 }
 
 // A sound file decoded to the output's format by SDL_mixer itself, as the

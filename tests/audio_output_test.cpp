@@ -156,7 +156,7 @@ TEST_F(AudioOutputTest, MusicStartsAgainAfterItsEnd)
     AudioHandle music = loadMusic(dir.file("short.wav").c_str());
     ASSERT_NE(music, 0u);
     playMusicLooped(music);
-    Samples heard = finishCapture(capture, periodFrames * (periods + 1));
+    Samples heard = finishCapture(musicCaptureOf(capture), periodFrames * (periods + 1));
 
     Samples repeated;
     for (size_t period = 0; period < periods; ++period)
@@ -170,11 +170,12 @@ TEST_F(AudioOutputTest, FreedMusicFallsSilentAndItsHandleIsEmpty)
     openCapture();
     AudioHandle music = loadMusic(dir.file("level.wav").c_str());
     playMusicLooped(music);
-    waitForFrames(capture, framesOf(0.3));
+    std::string musicCapture = musicCaptureOf(capture);
+    waitForFrames(musicCapture, framesOf(0.3));
 
     freeMusic(music);
     playMusicLooped(music);
-    Samples heard = finishCapture(capture, framesOf(0.5));
+    Samples heard = finishCapture(musicCapture, framesOf(0.5));
 
     size_t start = firstSound(heard);
     ASSERT_LT(start, heard.size());

@@ -150,13 +150,21 @@ TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
     EXPECT_GT(ends[3], starts[3] + length);
 }
 
-double peakDbfs(const Samples& samples)
+int32_t peakOf(const Samples& samples)
 {
     int32_t peak = 0;
     for (int16_t sample : samples)
         peak = std::max(peak, std::abs(int32_t{sample}));
-    return 20 * std::log10(peak / 32768.0);
+    return peak;
 }
+
+double dbfs(int32_t level) { return 20 * std::log10(level / 32768.0); }
+
+double peakDbfs(const Samples& samples) { return dbfs(peakOf(samples)); }
+
+// The loudest the sound server's sum of the effects' and the music's outputs
+// can come out, wherever their buffers fall against each other.
+double loudestSumDbfs(const Samples& effects, const Samples& music) { return dbfs(peakOf(effects) + peakOf(music)); }
 
 enum class HeardPeak { BelowFullScale, AsInTheBellsFile };
 
@@ -180,14 +188,15 @@ TEST_P(PileOfEffects, MixKeepsItsPeakWhereItBelongs)
     double bellFilePeak = peakDbfs(decodedAsPlayed(effectFile(EchoBell)));
     if (GetParam().overMusic) {
         bank.playMusic(musicPath);
-        waitForFrames(capture, framesOf(0.5));
+        waitForFrames(musicCaptureOf(capture), framesOf(0.5));
     }
     for (SoundEffect effect : GetParam().effects)
         bank.playEffect(effect);
     Samples heard = finishCapture(capture, framesOf(2.0));
+    Samples music = readCapture(musicCaptureOf(capture));
 
     if (GetParam().heardPeak == HeardPeak::BelowFullScale)
-        EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
+        EXPECT_LT(loudestSumDbfs(heard, music), highestPeakDbfs);
     else
         EXPECT_NEAR(peakDbfs(heard), bellFilePeak, bellLevelToleranceDb);
 }
@@ -201,14 +210,19 @@ INSTANTIATE_TEST_SUITE_P(
                       Pile{"OneBellOverSilence", {EchoBell}, false, HeardPeak::AsInTheBellsFile}),
     [](const ::testing::TestParamInfo<Pile>& info) { return std::string(info.param.name); });
 
-// The music in the left channel only and every effect in the right only: the
-// left channel of the mix is then the music's part of it, and the right the
-// limited effects. However the effects pile up, the music comes out sample for
-// sample as in its file, and the mix stays below full scale.
+// The music in the left channel only and every effect in the right only. The
+// music comes out of an output of its own, where the effects cannot touch it;
+// where that output cannot be opened, it comes out in the left channel of the
+// effects' output instead, beside the limited effects. Either way, however
+// the effects pile up, the music is heard sample for sample as in its file,
+// and everything together stays below full scale.
+enum class MusicOutput { OwnOutput, SharedWithTheEffects };
+
 struct EffectsOverMusic {
     const char* name;
     std::vector<SoundEffect> effects;  // started together
     bool alone;                        // one effect: heard at its own level
+    MusicOutput musicOutput;
 };
 
 void PrintTo(const EffectsOverMusic& burst, std::ostream* out) { *out << burst.name; }
@@ -235,6 +249,9 @@ TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
     constexpr size_t left = 0, right = 1;
     constexpr double highestPeakDbfs = -0.3;
     constexpr double aloneToleranceDb = 0.5;
+    bool sharedOutput = GetParam().musicOutput == MusicOutput::SharedWithTheEffects;
+    if (sharedOutput)
+        std::filesystem::create_directory(musicCaptureOf(capture));  // a file the disk driver cannot open
     ASSERT_TRUE(openAudioOutput());
     Samples music = oneChannel(decodedAsPlayed(musicPath), left);
     for (SoundEffect effect : {Implosion, Bleep, EchoBell, Plink})
@@ -249,21 +266,27 @@ TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
     for (SoundEffect effect : GetParam().effects)
         bank.playEffect(effect);
     Samples heard = finishCapture(capture, framesOf(2.0));
+    Samples musicHeard = sharedOutput ? heard : readCapture(musicCaptureOf(capture));
 
     // The output falls silent as it closes, before the capture ends.
-    size_t onset = firstSound(heard);
-    size_t end = heard.size();
-    while (end > onset && heard[end - 1] == 0 && heard[end - 2] == 0)
+    size_t onset = firstSound(musicHeard);
+    size_t end = musicHeard.size();
+    while (end > onset && musicHeard[end - 1] == 0 && musicHeard[end - 2] == 0)
         end -= 2;
     size_t musicOnset = firstSound(music);
     size_t compared = 0, differing = 0;
     for (size_t index = onset; index < end && musicOnset + index - onset < music.size(); index += 2) {
-        differing += heard[index] != music[musicOnset + index - onset];
+        differing += musicHeard[index] != music[musicOnset + index - onset];
         ++compared;
     }
     EXPECT_GT(compared, framesOf(2.5));
     EXPECT_EQ(differing, 0u) << "music frames scaled, of " << compared;
-    EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
+    if (sharedOutput) {
+        EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
+    } else {
+        EXPECT_TRUE(silent(oneChannel(heard, left))) << "music in the effects' output";
+        EXPECT_LT(loudestSumDbfs(heard, musicHeard), highestPeakDbfs);
+    }
     if (GetParam().alone)
         EXPECT_NEAR(channelPeakDbfs(heard, right), effectPeak, aloneToleranceDb);
     else
@@ -275,8 +298,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EffectsOverMusic{"EveryPlaybackOfEveryEffect",
                                        {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion,
                                         Implosion, Plink, Plink, Plink, Plink},
-                                       false},
-                      EffectsOverMusic{"OneBell", {EchoBell}, true}),
+                                       false, MusicOutput::OwnOutput},
+                      EffectsOverMusic{"OneBell", {EchoBell}, true, MusicOutput::OwnOutput},
+                      EffectsOverMusic{"EveryPlaybackOfEveryEffectOnOneOutput",
+                                       {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion,
+                                        Implosion, Plink, Plink, Plink, Plink},
+                                       false, MusicOutput::SharedWithTheEffects},
+                      EffectsOverMusic{"OneBellOnOneOutput", {EchoBell}, true, MusicOutput::SharedWithTheEffects}),
     [](const ::testing::TestParamInfo<EffectsOverMusic>& info) { return std::string(info.param.name); });
 
 // The largest second difference in a run of frames, over both channels: a
@@ -340,7 +368,7 @@ TEST_F(SoundBankTest, MusicPlaysAndRepeatsWithoutAGap)
     const size_t seamFrames = framesOf(1.0);
 
     bank.playMusic(musicPath);
-    Samples heard = finishCapture(capture, piece.size() / 2 + seamFrames * 2);
+    Samples heard = finishCapture(musicCaptureOf(capture), piece.size() / 2 + seamFrames * 2);
 
     ASSERT_NE(bank.music, 0u);
     size_t start = firstSound(heard) - firstSound(piece);
@@ -360,10 +388,11 @@ TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
 
     bank.playMusic("./audio/first.wav");
     AudioHandle first = bank.music;
-    waitForFrames(capture, framesOf(0.3));
+    std::string musicCapture = musicCaptureOf(capture);
+    waitForFrames(musicCapture, framesOf(0.3));
     bank.playMusic("./audio/second.wav");
     playMusicLooped(first);  // a released stream can no longer start
-    Samples heard = finishCapture(capture, framesOf(0.3));
+    Samples heard = finishCapture(musicCapture, framesOf(0.3));
 
     EXPECT_NE(bank.music, first);
     auto firstHeard = std::find(heard.begin(), heard.end(), 1000);
@@ -423,7 +452,7 @@ TEST_P(SpoiledPlink, MusicStillPlays)
     bank.init();
     bank.playEffect(Plink);
     bank.playMusic(musicPath);
-    Samples heard = finishCapture(capture, framesOf(1.0));
+    Samples heard = finishCapture(musicCaptureOf(capture), framesOf(1.0));
 
     EXPECT_NE(bank.music, 0u);
     EXPECT_FALSE(silent(heard));
