@@ -179,11 +179,11 @@ WindowPlace placeOnDesktop(int preferredX, int preferredY, const Desktop& deskto
     int height = std::max(1, int(windowHeight * scale));
     int outerWidth = width + frame.left + frame.right;
     int outerHeight = height + frame.top + frame.bottom;
+    if (desktop.managed && !desktop.hasWorkArea)
+        return {{0, 0, width, height}, false};
     bool fitsAsPreferred = preferredX >= usable.x && preferredY >= usable.y &&
                            preferredX + outerWidth <= usable.x + usable.width &&
                            preferredY + outerHeight <= usable.y + usable.height;
-    if (desktop.managed && !desktop.hasWorkArea)
-        return {{0, 0, width, height}, false};
     if (fitsAsPreferred)
         return {{preferredX, preferredY, width, height}, true};
     int x = std::max(usable.x, std::min(preferredX, usable.x + usable.width - outerWidth));
