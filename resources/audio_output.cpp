@@ -112,9 +112,10 @@ struct AudioState {
     // The music's own output, deep-buffered; 0 when it could not be opened and
     // the music is mixed with the effects instead.
     SDL_AudioDeviceID musicOutput = 0;
-    // Guards everything the mixing thread reads. The main thread holds it only
-    // to flip a few fields, never across a load, a release or a call into
-    // SDL, so the mixing thread never waits on it for more than moments.
+    // Guards everything the mixing and music threads read. The main thread
+    // holds it only to flip a few fields, never across a load, a release or a
+    // call into SDL, and the music thread only to copy one buffer, so the
+    // mixing thread never waits on it for more than moments.
     MixingLock mixing;
     std::vector<float> effectsBus;  // the mixing thread's working buffer, sized at open
     bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
