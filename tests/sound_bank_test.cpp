@@ -166,6 +166,11 @@ double peakDbfs(const Samples& samples) { return dbfs(peakOf(samples)); }
 // can come out, wherever their buffers fall against each other.
 double loudestSumDbfs(const Samples& effects, const Samples& music) { return dbfs(peakOf(effects) + peakOf(music)); }
 
+// Every effect started as many times as it can sound at once.
+const std::vector<SoundEffect> everyPlaybackOfEveryEffect = {EchoBell,  EchoBell,  EchoBell,  EchoBell,
+                                                             Implosion, Implosion, Implosion, Implosion,
+                                                             Plink,     Plink,     Plink,     Plink};
+
 enum class HeardPeak { BelowFullScale, AsInTheBellsFile };
 
 struct Pile {
@@ -203,10 +208,8 @@ TEST_P(PileOfEffects, MixKeepsItsPeakWhereItBelongs)
 
 INSTANTIATE_TEST_SUITE_P(
     Piles, PileOfEffects,
-    ::testing::Values(Pile{"EveryPlaybackOfEveryEffectOverTheMusic",
-                           {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion, Implosion,
-                            Plink, Plink, Plink, Plink},
-                           true, HeardPeak::BelowFullScale},
+    ::testing::Values(Pile{"EveryPlaybackOfEveryEffectOverTheMusic", everyPlaybackOfEveryEffect, true,
+                           HeardPeak::BelowFullScale},
                       Pile{"OneBellOverSilence", {EchoBell}, false, HeardPeak::AsInTheBellsFile}),
     [](const ::testing::TestParamInfo<Pile>& info) { return std::string(info.param.name); });
 
@@ -295,15 +298,11 @@ TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
 
 INSTANTIATE_TEST_SUITE_P(
     Bursts, SplitBus,
-    ::testing::Values(EffectsOverMusic{"EveryPlaybackOfEveryEffect",
-                                       {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion,
-                                        Implosion, Plink, Plink, Plink, Plink},
-                                       false, MusicOutput::OwnOutput},
+    ::testing::Values(EffectsOverMusic{"EveryPlaybackOfEveryEffect", everyPlaybackOfEveryEffect, false,
+                                       MusicOutput::OwnOutput},
                       EffectsOverMusic{"OneBell", {EchoBell}, true, MusicOutput::OwnOutput},
-                      EffectsOverMusic{"EveryPlaybackOfEveryEffectOnOneOutput",
-                                       {EchoBell, EchoBell, EchoBell, EchoBell, Implosion, Implosion, Implosion,
-                                        Implosion, Plink, Plink, Plink, Plink},
-                                       false, MusicOutput::SharedWithTheEffects},
+                      EffectsOverMusic{"EveryPlaybackOfEveryEffectOnOneOutput", everyPlaybackOfEveryEffect, false,
+                                       MusicOutput::SharedWithTheEffects},
                       EffectsOverMusic{"OneBellOnOneOutput", {EchoBell}, true, MusicOutput::SharedWithTheEffects}),
     [](const ::testing::TestParamInfo<EffectsOverMusic>& info) { return std::string(info.param.name); });
 
