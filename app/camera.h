@@ -6,9 +6,6 @@
 
 #include "app/picture_fit.h"
 
-constexpr int32_t windowWidth = 1024;   // pixels; the size the window asks for and the picture's
-constexpr int32_t windowHeight = 768;
-
 struct Camera {
     // The picture's size, whatever the window's: positions are mapped to the
     // picture before they reach the world.

@@ -7,6 +7,7 @@
 
 #include "app/camera.h"
 #include "app/game_flow.h"
+#include "app/start_up.h"
 #include "resources/screen_images.h"
 #include "world/game_over_banner.h"
 #include "world/particle_field.h"
@@ -32,6 +33,14 @@ FrameClock& FrameClock::instance()
 
 void FrameClock::release() { theClock.reset(); }
 
+void FrameClock::initialise() { loadBeforeFirstFrame(); }
+
+void FrameClock::loadBehindTitle()
+{
+    loadRestBehindTitle();
+    running = true;
+}
+
 void drawPlayfield()
 {
     Camera::instance().apply();
@@ -53,6 +62,12 @@ void FrameClock::sample(int32_t elapsedMs)
         clearBuffers();
     }
     lastMs = nowMs;
+}
+
+void FrameClock::startPlay(int32_t elapsedMs)
+{
+    lastMs = elapsedMs;
+    clearBuffers();
 }
 
 void FrameClock::tick()

@@ -1,6 +1,7 @@
 #pragma once
 // The frame clock: measures the step between two frames and runs the frame
-// of the display callback; its initialisation is the start-up (start_up.cpp).
+// of the display callback. Its initialisation runs the start-up's two halves
+// (start_up.cpp).
 
 #include <cstdint>
 
@@ -20,11 +21,15 @@ struct FrameClock {
     // first title frame is swapped and before any input is handled, the rest.
     void initialise();
     void loadBehindTitle();
-    // Each is given the toolkit's elapsed time, in milliseconds.
+    // elapsedMs: the toolkit's elapsed time, in milliseconds.
     void sample(int32_t elapsedMs);
+    // Advances the world by the last sampled step.
     void tick();
     // One frame, ready for the glue's swap.
     void display(int32_t elapsedMs);
+    // Play entered from a still screen at elapsedMs: its first step counts
+    // from then, and it draws onto cleared buffers.
+    void startPlay(int32_t elapsedMs);
 };
 
 // The game's picture in play and at the game over: camera, background, rocks

@@ -1,7 +1,5 @@
 #include "app/game_flow.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <vector>
 
@@ -10,8 +8,6 @@
 #include "world/rock_field.h"
 
 namespace {
-
-void clearBuffers() { glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT); }
 
 // A speck of a mass that only a lucky particle would ever wear away must not
 // hold a game open while nothing on screen says why. Toy masses never wear,
@@ -43,11 +39,9 @@ bool pressOnMenus(double x, double y)
         return false;
     case GameInstructions:
         gameState = Game;
-        clearBuffers();
         return true;
     case ToyInstructions:
         gameState = Toy;
-        clearBuffers();
         return true;
     default:
         return false;

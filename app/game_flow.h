@@ -27,7 +27,7 @@ void startAtTitle();
 
 // A press of any button at picture pixel (x, y) outside play. The title goes
 // to the choice; a press on a drawn mode button to that mode's instructions;
-// a press on instructions into play, on cleared buffers. True when the press
+// a press on instructions into play. True when the press
 // goes no further: every press on the choice screen goes on to the play
 // controls, as do presses in play and at the game over.
 bool pressOnMenus(double x, double y);

@@ -7,6 +7,7 @@
 
 #include "app/camera.h"
 #include "app/frame_clock.h"
+#include "app/game_flow.h"
 #include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "app/start_up.h"
@@ -39,6 +40,23 @@ PointerButton buttonFromGlut(int button)
     }
 }
 
+bool showsStillScreen(GameState state) { return screenShownIn(state).has_value(); }
+
+// A menu screen is a still picture: it is drawn when something changes it (a
+// press that changes the state, an expose, a reshape) and the main loop
+// sleeps in between. Play draws frame after frame from the idle callback.
+void runFramesOnlyInPlay() { glutIdleFunc(showsStillScreen(gameState) ? nullptr : idleCallback); }
+
+// Play draws over the previous frame, so it starts on cleared buffers, and
+// its clock counts from the press: the last menu frame may be long past.
+void followStateChange(GameState before)
+{
+    if (showsStillScreen(before) && !showsStillScreen(gameState))
+        FrameClock::instance().startPlay(glutGet(GLUT_ELAPSED_TIME));
+    runFramesOnlyInPlay();
+    glutPostRedisplay();
+}
+
 }  // namespace
 
 bool teardownDone() { return worldReleased; }
@@ -52,6 +70,7 @@ void reshapeCallback(int width, int height)
     if (width != placedWidth() || height != placedHeight())
         glutReshapeWindow(placedWidth(), placedHeight());
     Camera::instance().reshape(width, height);
+    glutPostRedisplay();
 }
 
 void displayCallback()
@@ -78,7 +97,10 @@ void mouseCallback(int button, int state, int x, int y)
 {
     if (worldReleased)
         return;
+    GameState before = gameState;
     pointerButton(buttonFromGlut(button), state == GLUT_DOWN, x, y);
+    if (gameState != before)
+        followStateChange(before);
 }
 
 void motionCallback(int x, int y)
@@ -123,7 +145,7 @@ void registerCallbacks()
 {
     glutReshapeFunc(reshapeCallback);
     glutDisplayFunc(displayCallback);
-    glutIdleFunc(idleCallback);
+    runFramesOnlyInPlay();
     glutMotionFunc(motionCallback);
     glutPassiveMotionFunc(passiveMotionCallback);
     glutMouseFunc(mouseCallback);

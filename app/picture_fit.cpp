@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/camera.h"
-
 PictureFit PictureFit::forWindow(int32_t width, int32_t height)
 {
     double scale = std::min(double(width) / windowWidth, double(height) / windowHeight);

@@ -8,6 +8,9 @@
 
 #include <cstdint>
 
+constexpr int32_t windowWidth = 1024;   // pixels; the size the window asks for and the picture's
+constexpr int32_t windowHeight = 768;
+
 struct WindowRect {
     int32_t left, top, width, height;  // window pixels, origin top left, y down
 };

@@ -38,7 +38,7 @@ void setFixedGlState()
 // Only what the first frame shows, so the window has its title soon; and the
 // font, so that a font that fails ends the program before anything is drawn.
 // Everything here needs the GL context of the window the entry created.
-void FrameClock::initialise()
+void loadBeforeFirstFrame()
 {
     setFixedGlState();
     auto& screens = ScreenImages::instance();
@@ -50,7 +50,7 @@ void FrameClock::initialise()
 
 // The order matters: the sprite bank must exist before any rock field, and
 // the particle field before the rock field reads it in its first update.
-void FrameClock::loadBehindTitle()
+void loadRestBehindTitle()
 {
     ScreenImages::instance().loadOthers();
     auto& sounds = SoundBank::instance();
@@ -59,7 +59,6 @@ void FrameClock::loadBehindTitle()
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
     sounds.playMusic(musicPath);
-    running = true;
 }
 
 // The start-up's loads in reverse, the five screens together; every one

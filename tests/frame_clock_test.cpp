@@ -193,6 +193,30 @@ TEST_F(FrameFlow, FirstPlayFrameAfterALongMenuTakesAnOrdinaryStep)
     EXPECT_EQ(particleField->positions.size(), 1u);
 }
 
+// A menu screen is drawn only when something changes it, so the clock goes
+// unsampled while it shows; the press into play restarts it, and the first
+// play step counts from that press, not from the menu's only frame.
+TEST_F(FrameFlow, FirstPlayStepAfterALongStayOnAStillMenuCountsFromThePress)
+{
+    struct Case {
+        GameState instructions, play;
+    };
+    auto& clock = FrameClock::instance();
+    for (const auto& c : {Case{GameInstructions, Game}, Case{ToyInstructions, Toy}}) {
+        particleField = std::make_unique<ParticleField>();
+        gameState = c.instructions;
+        displayCallback();
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int32_t pressMs = glutGet(GLUT_ELAPSED_TIME);
+        mouseCallback(GLUT_LEFT_BUTTON, GLUT_DOWN, 512, 384);
+        ASSERT_EQ(gameState, c.play);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        displayCallback();
+        EXPECT_LE(clock.step, (clock.nowMs - pressMs) * 0.001) << "state " << c.play;
+        EXPECT_EQ(particleField->positions.size(), 1u) << "state " << c.play;
+    }
+}
+
 TEST_F(FrameFlow, PlayStatesAdvanceTheWorld)
 {
     for (GameState state : {Game, Toy, GameOver}) {
