@@ -11,9 +11,10 @@
 // turn, N times each, interleaved so that a change in the machine's load
 // falls on all of them alike: the start-up time is from fork to the first
 // poll (every millisecond) that finds the window showing that frame.
-// With --idle, the first program is then run once more and its CPU use is
-// measured for SECONDS while its window is shown and again while it is
-// unmapped (hidden; there is no window manager to minimise it).
+// With --idle, the first program is then run once more and its CPU use, and
+// the X server's beside it, is measured for SECONDS while its window is shown
+// and again while it is unmapped (hidden; there is no window manager to
+// minimise it).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -175,13 +176,34 @@ double cpuSeconds(pid_t pid)
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-double cpuPercentOver(pid_t pid, double seconds)
+// The X server of the display in DISPLAY, from its lock file; -1 where it
+// cannot be told (a remote display, a server without a lock file).
+pid_t xServerPid()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || display[0] != ':')
+        return -1;
+    std::ifstream lock("/tmp/.X" + std::to_string(std::atoi(display + 1)) + "-lock");
+    pid_t pid = -1;
+    lock >> pid;
+    return lock ? pid : -1;
+}
+
+struct CpuShare {
+    double program;  // percent of one core
+    double xServer;  // percent of one core; negative where the server is unknown
+};
+
+CpuShare cpuShareOver(pid_t pid, pid_t server, double seconds)
 {
     double before = cpuSeconds(pid);
+    double serverBefore = server > 0 ? cpuSeconds(server) : 0;
     auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
     double wall = millisecondsSince(start) / 1000;
-    return 100 * (cpuSeconds(pid) - before) / wall;
+    double program = 100 * (cpuSeconds(pid) - before) / wall;
+    double xServer = server > 0 ? 100 * (cpuSeconds(server) - serverBefore) / wall : -1;
+    return {program, xServer};
 }
 
 bool calibrate(Display* display, Program& program)
@@ -227,16 +249,22 @@ bool measureIdle(Display* display, const Program& program, double seconds)
         stop(pid);
         return false;
     }
+    pid_t server = xServerPid();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double shownCpu = cpuPercentOver(pid, seconds);
+    CpuShare whileShown = cpuShareOver(pid, server, seconds);
     XUnmapWindow(display, window);
     XSync(display, False);
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    double hiddenCpu = cpuPercentOver(pid, seconds);
+    CpuShare whileHidden = cpuShareOver(pid, server, seconds);
     stop(pid);
-    std::printf("%s idle: shown %.1f%% of one core, hidden %.1f%% of one core (over %.1f s each)\n",
-                program.title.c_str(), shownCpu, hiddenCpu, seconds);
-    std::printf("idle_shown_cpu=%.1f idle_hidden_cpu=%.1f\n", shownCpu, hiddenCpu);
+    std::printf("%s idle on its first screen: shown %.1f%% of one core (X server %.1f%%), "
+                "hidden %.1f%% (X server %.1f%%), over %.1f s each\n",
+                program.title.c_str(), whileShown.program, whileShown.xServer,
+                whileHidden.program, whileHidden.xServer, seconds);
+    std::printf("idle_shown_cpu=%.1f idle_shown_x_cpu=%.1f idle_hidden_cpu=%.1f "
+                "idle_hidden_x_cpu=%.1f\n",
+                whileShown.program, whileShown.xServer, whileHidden.program,
+                whileHidden.xServer);
     return true;
 }
 
