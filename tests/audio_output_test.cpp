@@ -257,8 +257,8 @@ TEST_F(AudioOutputTest, TakenOverPlaybackFadesOutWithoutAClick)
     EXPECT_LE(largestStep(heard, onset, silence + 2), largestStep(sound, 0, sound.size()) + stepMargin);
 }
 
-// exit() runs while the mixing thread still reads the music file; the output
-// must be closed before the C library tears its streams down.
+// exit() runs while the outputs' threads still read the sounds; the outputs
+// must be closed before exit destroys them.
 TEST_F(AudioOutputTest, ExitWhileSoundPlaysEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

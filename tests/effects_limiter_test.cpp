@@ -54,15 +54,24 @@ TEST(EffectsLimiterTest, AnEffectBelowTheCeilingPassesSampleForSampleAfterTheLoo
     EXPECT_TRUE(std::equal(effect.begin(), effect.end(), heard.begin() + delayFrames * 2));
 }
 
-// The room left under the mix's ceiling: all of it without music, none over
-// music at the ceiling or above.
-TEST(EffectsLimiterTest, TheEffectsCeilingLeavesRoomForTheMusicsPeak)
+// The room left under the mix's ceiling of -0.5 dBFS (10^(-0.5/20) = 0.944061
+// of full scale): all of it without music, what the music leaves over music
+// peaking at -12.3 dBFS (0.243), and none over music at the ceiling or above.
+struct MusicRoom {
+    float musicPeak;
+    float effectsCeiling;
+};
+
+class EffectsRoom : public ::testing::TestWithParam<MusicRoom> {};
+
+TEST_P(EffectsRoom, TheEffectsCeilingLeavesRoomForTheMusicsPeak)
 {
-    EXPECT_EQ(effectsCeilingOver(0), mixCeiling);
-    EXPECT_NEAR(effectsCeilingOver(0.243f), mixCeiling - 0.243f, 1e-6f);
-    EXPECT_EQ(effectsCeilingOver(mixCeiling), 0);
-    EXPECT_EQ(effectsCeilingOver(1), 0);
+    EXPECT_NEAR(effectsCeilingOver(GetParam().musicPeak), GetParam().effectsCeiling, 1e-6f);
 }
+
+INSTANTIATE_TEST_SUITE_P(MusicPeaks, EffectsRoom,
+                         ::testing::Values(MusicRoom{0, 0.944061f}, MusicRoom{0.243f, 0.701061f},
+                                           MusicRoom{0.944061f, 0}, MusicRoom{1, 0}));
 
 class EffectsCeiling : public ::testing::TestWithParam<float> {};
 
