@@ -34,6 +34,14 @@ protected:
         XGetWindowAttributes(display, window, &attributes);
         return attributes.map_state == IsViewable;
     }
+    ScreenArea geometry()
+    {
+        Window root = None;
+        int x = 0, y = 0;
+        unsigned width = 0, height = 0, border = 0, depth = 0;
+        XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
+        return {x, y, int(width), int(height)};
+    }
 };
 
 TEST_F(PlainWindow, WithoutANextDefinitionTheMapGoesToXlibsOwn)
@@ -49,12 +57,9 @@ TEST_F(PlainWindow, TheStandInMapsAnyWindowItIsNotArmedFor)
 {
     XMapWindow(display, window);
     EXPECT_TRUE(viewable());
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
-    EXPECT_EQ(width, 64u);
-    EXPECT_EQ(height, 48u);
+    ScreenArea area = geometry();
+    EXPECT_EQ(area.width, 64);
+    EXPECT_EQ(area.height, 48);
 }
 
 // Under Xvfb no window manager runs, so the window goes where it is asked to.
@@ -66,14 +71,11 @@ TEST_F(PlainWindow, TheArmedFirstMapPlacesAndNamesTheWindowBeforeItShows)
     placeAndNameOnFirstMap(preferred, icon);
     XMapWindow(display, window);
     ASSERT_TRUE(viewable());
-    Window root = None;
-    int x = 0, y = 0;
-    unsigned width = 0, height = 0, border = 0, depth = 0;
-    XGetGeometry(display, window, &root, &x, &y, &width, &height, &border, &depth);
-    EXPECT_EQ(x, 100);
-    EXPECT_EQ(y, 120);
-    EXPECT_EQ(width, 400u);
-    EXPECT_EQ(height, 300u);
+    ScreenArea area = geometry();
+    EXPECT_EQ(area.x, 100);
+    EXPECT_EQ(area.y, 120);
+    EXPECT_EQ(area.width, 400);
+    EXPECT_EQ(area.height, 300);
     EXPECT_EQ(placedWidth(), 400);
     EXPECT_EQ(placedHeight(), 300);
     XSizeHints hints{};
