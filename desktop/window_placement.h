@@ -57,6 +57,6 @@ void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned lo
 
 // The size the placement gave the window, which every reshape to another
 // size asks for again; the preferred size from the moment it is asked for
-// until the placement runs.
+// until the placement runs, and 0 before.
 int placedWidth();
 int placedHeight();

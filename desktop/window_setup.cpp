@@ -67,8 +67,10 @@ bool frameExtentsChange(const DesktopContext& desktop, Window window, Clock::tim
 FrameExtents frameExtents(const DesktopContext& desktop, Window window)
 {
     Display* display = desktop.display;
+    // The toolkit's own events on the window are kept as they are.
     XWindowAttributes attributes{};
-    XGetWindowAttributes(display, window, &attributes);
+    if (XGetWindowAttributes(display, window, &attributes) == 0)
+        return {0, 0, 0, 0};
     XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
     XEvent request{};
     request.xclient.type = ClientMessage;
