@@ -11,8 +11,8 @@
 #include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "app/start_up.h"
-#include "app/swap_pacing.h"
-#include "app/window_hints.h"
+#include "desktop/swap_pacing.h"
+#include "desktop/window_placement.h"
 
 namespace {
 
@@ -106,7 +106,7 @@ void mouseCallback(int button, int state, int x, int y)
 void motionCallback(int x, int y)
 {
     if (!worldReleased)
-        pointerDragged(x, y, modifiersHeldNow());
+        pointerDragged(x, y, modifiersForDrag());
 }
 
 void passiveMotionCallback(int x, int y)

@@ -9,15 +9,15 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
-#include "app/swap_pacing.h"
-#include "app/window_hints.h"
-#include "app/window_naming.h"
+#include "app/window_icon.h"
+#include "desktop/swap_pacing.h"
+#include "desktop/window_placement.h"
 #include "resources/screen_images.h"
 
 namespace {
 
-constexpr int preferredX = 100;  // pixels from the screen's top left
-constexpr int preferredY = 100;
+// Pixels from the screen's top left, and the picture's own size.
+constexpr ScreenArea preferredPlace{100, 100, windowWidth, windowHeight};
 
 }  // namespace
 
@@ -28,13 +28,9 @@ int main(int argc, char** argv)
     ScreenImages::prefetch();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
-    // Created at the screen's corner, which no window manager takes for a
-    // place asked for (weston takes any other place the window is created
-    // at, and no later one), so one that places windows itself does so; the
-    // placement decides on the position before the window is mapped.
-    glutInitWindowPosition(0, 0);
+    glutInitWindowPosition(windowCreatedAtX, windowCreatedAtY);
     glutInitWindowSize(windowWidth, windowHeight);
-    placeAndNameOnFirstMap(preferredX, preferredY, windowIconFromFiles(windowIconFiles()));
+    placeAndNameOnFirstMap(preferredPlace, windowIconFromFiles(windowIconFiles()));
     glutCreateWindow("Orbivane");
     if (requestSwapPerRefresh() == nullptr)
         paceFramesByClock(displayRefreshRate());

@@ -30,9 +30,9 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/start_up.h"
-#include "app/swap_pacing.h"
 #include "bench/allocation_counter.h"
 #include "bench/play_state.h"
+#include "desktop/swap_pacing.h"
 #include "resources/screen_images.h"
 #include "world/game_over_banner.h"
 

@@ -270,7 +270,7 @@ TEST_F(MenuFlow, ADragCountsShiftOnlyAloneWhateverTheLocks)
     gameState = Choice;
     for (const auto& c : cases) {
         shiftHeld = !c.shiftAlone;
-        pointerDragged(600, 100, modifiersInServerState(display, c.state));
+        pointerDragged(600, 100, modifiersInServerState(c.state));
         EXPECT_EQ(shiftHeld, c.shiftAlone) << c.name;
     }
 }

@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "app/glut_glue.h"
+#include "app/pointer_input.h"
 #include "tests/gl_fixture.h"
-#include "world/shared_state.h"
+#include "tests/playfield_fixture.h"
 
 namespace {
+
+constexpr float draggedMassSize = 20;  // world units, large enough to stay under the pointer
 
 const char* const releaseEverything =
     "keyup Shift_L keyup Shift_R keyup ctrl keyup alt keyup super mouseup 1";
@@ -34,7 +37,8 @@ std::string commandOutput(const std::string& command)
 }
 
 // Real X input through xdotool to a real freeglut window, with the toolkit's
-// events pumped between the steps, exactly as the game's loop would.
+// events pumped between the steps, exactly as the game's loop would. Each
+// press grabs a mass in toy mode, the one place the keys decide something.
 class ShiftDuringDrag : public GlTest {
 protected:
     std::string windowId;
@@ -53,15 +57,17 @@ protected:
         pumpEvents(200);
         windowId = commandOutput("xdotool search --name '^" + title + "$' | head -n 1");
         ASSERT_FALSE(windowId.empty()) << "xdotool could not find the test window";
-        // Presses on the choice screen outside both buttons go nowhere.
-        gameState = Choice;
-        shiftHeld = false;
+        resetPlayfield(handFilledSpriteBank(), Toy);
         xdo("mousemove --window " + windowId + " 530 100");
+        // The drag moves the mass with the pointer, so every press finds it.
+        const auto& pointer = PointerState::instance();
+        addMassAt(pointer.worldX, pointer.worldY, draggedMassSize);
     }
     void TearDown() override
     {
         XSetInputFocus(glXGetCurrentDisplay(), PointerRoot, RevertToPointerRoot, CurrentTime);
         xdo("keyup shift keyup ctrl keyup alt keyup super mouseup 1");
+        releasePlayfield();
     }
 
     void xdo(const std::string& actions)
@@ -100,6 +106,7 @@ TEST_F(ShiftDuringDrag, FollowsTheModifierKeysHeldAtEachMove)
         for (const char* action : scenario.before)
             xdo(action);
         drag();
+        ASSERT_NE(particleField->grabbedIndex, -1) << scenario.name;
         EXPECT_EQ(shiftHeld, scenario.expected) << scenario.name;
         xdo(releaseEverything);
     }
@@ -115,7 +122,8 @@ TEST_F(ShiftDuringDrag, MovesWithoutAButtonKeepTheLastValue)
     xdo("keyup shift");
     drag();  // passive now: nothing writes the flag
     EXPECT_TRUE(shiftHeld);
-    EXPECT_EQ(gameState, Choice);
+    EXPECT_EQ(particleField->grabbedIndex, -1);
+    EXPECT_EQ(gameState, Toy);
 }
 
 // A desktop's launcher takes the keyboard on a Super tap, so the release

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "app/swap_pacing.h"
+#include "desktop/swap_pacing.h"
 #include "tests/gl_fixture.h"
 
 namespace {

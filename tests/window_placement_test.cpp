@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "app/window_hints.h"
-#include "app/window_naming.h"
+#include "app/camera.h"
+#include "app/window_icon.h"
+#include "desktop/window_placement.h"
 #include "tests/gl_fixture.h"
 
 namespace {
@@ -45,7 +46,7 @@ TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
          {{0, 0, 800, 600}, false}},
     };
     for (const auto& c : cases) {
-        WindowPlace place = placeOnDesktop(100, 100, c.given);
+        WindowPlace place = placeOnDesktop({100, 100, windowWidth, windowHeight}, c.given);
         EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
         EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
         EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;

@@ -11,11 +11,11 @@
 // window's GL context current.
 const char* requestSwapPerRefresh();
 
-// Whether the current display's GLX extension string names exactly this
+// Whether the toolkit display's GLX extension string names exactly this
 // extension (not merely one that starts with the same words).
 bool glxOffers(const char* extension);
 
-// The current display's refresh rate in hertz, from XRandR; 60 when the
+// The toolkit display's refresh rate in hertz, from XRandR; 60 when the
 // display does not say.
 double displayRefreshRate();
 

@@ -1,4 +1,4 @@
-#include "app/swap_pacing.h"
+#include "desktop/swap_pacing.h"
 
 #include <GL/glx.h>
 #include <X11/extensions/Xrandr.h>
@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 #include <thread>
+
+#include "desktop/desktop_context.h"
 
 namespace {
 
@@ -27,9 +29,10 @@ Function glxFunction(const char* name)
 
 bool glxOffers(const char* extension)
 {
-    Display* display = glXGetCurrentDisplay();
-    if (display == nullptr)
+    const DesktopContext* desktop = desktopContext();
+    if (desktop == nullptr)
         return false;
+    Display* display = desktop->display;
     const char* extensions = glXQueryExtensionsString(display, DefaultScreen(display));
     if (extensions == nullptr)
         return false;
@@ -43,13 +46,14 @@ bool glxOffers(const char* extension)
 
 const char* requestSwapPerRefresh()
 {
+    const DesktopContext* desktop = desktopContext();
     GLXDrawable drawable = glXGetCurrentDrawable();
-    if (drawable == 0)
+    if (desktop == nullptr || drawable == 0)
         return nullptr;
     if (glxOffers("GLX_EXT_swap_control")) {
         auto setInterval = glxFunction<SwapIntervalExt>("glXSwapIntervalEXT");
         if (setInterval != nullptr) {
-            setInterval(glXGetCurrentDisplay(), drawable, refreshesPerSwap);
+            setInterval(desktop->display, drawable, refreshesPerSwap);
             return "GLX_EXT_swap_control";
         }
     }
@@ -68,11 +72,12 @@ const char* requestSwapPerRefresh()
 
 double displayRefreshRate()
 {
-    Display* display = glXGetCurrentDisplay();
+    const DesktopContext* desktop = desktopContext();
     int eventBase = 0;
     int errorBase = 0;
-    if (display == nullptr || !XRRQueryExtension(display, &eventBase, &errorBase))
+    if (desktop == nullptr || !XRRQueryExtension(desktop->display, &eventBase, &errorBase))
         return unknownRefreshRate;
+    Display* display = desktop->display;
     XRRScreenConfiguration* screen = XRRGetScreenInfo(display, DefaultRootWindow(display));
     if (screen == nullptr)
         return unknownRefreshRate;

@@ -28,26 +28,35 @@ struct WindowPlace {
     bool positioned;  // false: the window manager places the window
 };
 
-// 1024 x 768, or where the usable area cannot hold that and the frame, the
-// largest 4:3 size that it can. At the preferred corner where the frame fits
-// there whole. Where it does not: moved up or left just enough inside the
-// work area, or inside the screen with no window manager; but a window
-// manager that gives no work area (weston, i3) may keep parts of the screen
-// for itself, so it places the window by its own rules.
-WindowPlace placeOnDesktop(int preferredX, int preferredY, const Desktop& desktop);
+// Where the toolkit creates the window: the screen's corner, which no window
+// manager takes for a place asked for (weston takes any other place a window
+// is created at, and no later one), so one that places windows itself does
+// so. The placement below decides on the position before the first map.
+constexpr int windowCreatedAtX = 0;  // pixels from the screen's top left
+constexpr int windowCreatedAtY = 0;
+
+// The preferred size, or where the usable area cannot hold that and the
+// frame, the largest size of the same proportions that it can. At the
+// preferred corner where the frame fits there whole. Where it does not: moved
+// up or left just enough inside the work area, or inside the screen with no
+// window manager; but a window manager that gives no work area (weston, i3)
+// may keep parts of the screen for itself, so it places the window by its
+// own rules.
+WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop);
 
 // Makes the next top-level window the toolkit maps (its one window) placed
 // and named before it is first mapped: the toolkit creates and maps its
-// window in one call and has no hook between, so the game sees that map
+// window in one call and has no hook between, so the module sees that map
 // request itself. Placed as above, with its smallest and largest size both
 // that size in its size hints (a floating window manager then offers no
 // maximise or resize, and a tiling one floats it); named with its class
 // ("orbivane", "Orbivane"), its process id and the given _NET_WM_ICON data.
 // The window is never withdrawn: a window manager decides on all of this
 // once, as it first maps it.
-void placeAndNameOnFirstMap(int preferredX, int preferredY, std::vector<unsigned long> icon);
+void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned long> icon);
 
-// The size the placement gave the window (1024 x 768 until it runs), which
-// every reshape to another size asks for again.
+// The size the placement gave the window, which every reshape to another
+// size asks for again; the preferred size from the moment it is asked for
+// until the placement runs, and 0 before.
 int placedWidth();
 int placedHeight();

@@ -1,0 +1,52 @@
+#include "desktop/desktop_context.h"
+
+#include <GL/glx.h>
+
+#include <iterator>
+
+namespace {
+
+DesktopAtoms internAtoms(Display* display)
+{
+    // One request for all of them, in the order of DesktopAtoms.
+    char* names[] = {const_cast<char*>("_NET_SUPPORTED"), const_cast<char*>("_NET_WORKAREA"),
+                     const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
+                     const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_WM_PID"),
+                     const_cast<char*>("_NET_WM_ICON")};
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+}
+
+}  // namespace
+
+DesktopContext* desktopContext()
+{
+    static DesktopContext context;
+    if (context.display != nullptr)
+        return &context;
+    Display* display = glXGetCurrentDisplay();
+    if (display == nullptr)
+        return nullptr;
+    context = {display, internAtoms(display)};
+    return &context;
+}
+
+std::vector<long> readProperty(const DesktopContext& desktop, Window window, Atom property,
+                               Atom type, long maxItems)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long remaining = 0;
+    unsigned char* data = nullptr;
+    int status = XGetWindowProperty(desktop.display, window, property, 0, maxItems, False, type,
+                                    &actualType, &format, &items, &remaining, &data);
+    std::vector<long> values;
+    // Xlib hands 32-bit items over as longs.
+    if (status == Success && actualType == type && format == 32)
+        values.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + items);
+    if (data != nullptr)
+        XFree(data);
+    return values;
+}

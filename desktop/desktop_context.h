@@ -1,0 +1,30 @@
+#pragma once
+// Inside the desktop module only: the toolkit's connection to the X server
+// and the atoms the module speaks of, interned once for the whole run.
+
+#include <X11/Xlib.h>
+
+#include <vector>
+
+struct DesktopAtoms {
+    Atom supported;            // _NET_SUPPORTED: what the window manager understands
+    Atom workArea;             // _NET_WORKAREA
+    Atom requestFrameExtents;  // _NET_REQUEST_FRAME_EXTENTS
+    Atom frameExtents;         // _NET_FRAME_EXTENTS
+    Atom wmPid;                // _NET_WM_PID
+    Atom wmIcon;               // _NET_WM_ICON
+};
+
+struct DesktopContext {
+    Display* display = nullptr;
+    DesktopAtoms atoms{};
+};
+
+// The toolkit's display: the one its GL context is current on, which it
+// makes current on its window before it maps it. Null until then.
+DesktopContext* desktopContext();
+
+// The 32-bit items (at most maxItems) of a window's property of the given
+// type; empty where the property is missing or of another type or format.
+std::vector<long> readProperty(const DesktopContext& desktop, Window window, Atom property,
+                               Atom type, long maxItems);

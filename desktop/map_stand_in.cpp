@@ -1,0 +1,63 @@
+#include "desktop/map_stand_in.h"
+
+#include <dlfcn.h>
+
+#include <utility>
+
+#include "desktop/window_setup.h"
+
+namespace {
+
+// Xlib's library as the program loads it, by its soname.
+constexpr const char* xlibLibrary = "libX11.so.6";
+
+struct FirstMap {
+    bool armed = false;
+    ScreenArea preferred{0, 0, 0, 0};
+    std::vector<unsigned long> icon;
+};
+FirstMap firstMap;
+
+ScreenArea placed{0, 0, 0, 0};
+
+}  // namespace
+
+void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned long> icon)
+{
+    firstMap = {true, preferred, std::move(icon)};
+    placed = preferred;
+}
+
+int placedWidth() { return placed.width; }
+int placedHeight() { return placed.height; }
+
+MapWindow xlibMapWindow(MapWindow next)
+{
+    if (next != nullptr)
+        return next;
+    void* xlib = dlopen(xlibLibrary, RTLD_LAZY | RTLD_NOLOAD);
+    if (xlib == nullptr)
+        return nullptr;
+    auto own = reinterpret_cast<MapWindow>(dlsym(xlib, "XMapWindow"));
+    // The program keeps Xlib loaded; this only gives back the reference taken above.
+    dlclose(xlib);
+    return own;
+}
+
+// Stands in for Xlib's own for the whole program: the toolkit's map of its
+// window comes here first, and goes on to Xlib's unchanged.
+extern "C" int XMapWindow(Display* display, Window window)
+{
+    static const MapWindow xlibMap =
+        xlibMapWindow(reinterpret_cast<MapWindow>(dlsym(RTLD_NEXT, "XMapWindow")));
+    // With no Xlib function to hand the map to, the window stays unmapped and
+    // unplaced; Xlib's own XMapWindow always returns 1.
+    if (xlibMap == nullptr)
+        return 0;
+    if (firstMap.armed) {
+        firstMap.armed = false;
+        if (DesktopContext* desktop = desktopContext())
+            placed = placeAndName(*desktop, window, firstMap.preferred, firstMap.icon).area;
+    }
+    return xlibMap(display, window);
+}
