@@ -27,9 +27,9 @@ trap purge EXIT
 status=0
 "${sudo_cmd[@]}" autopkgtest --output-dir "$artifacts" "$source_package" "$package" -- null \
     >"$artifacts.log" 2>&1 || status=$?
-sed -n '/^@@@@@@@@@@@@@@@@@@@@ summary$/,$p' "$artifacts.log"
 [ "$status" -eq 0 ] || fail "autopkgtest exited with $status: $(tail -n 30 "$artifacts.log")"
 grep -Eq '^toy-mode +PASS$' "$artifacts/summary" || fail "toy-mode did not pass: $(cat "$artifacts/summary")"
 trap - EXIT
 purge || fail "apt-get purge orbivane: $(cat "$(dirname "$artifacts")/autopkgtest-purge.txt")"
+sed -n '/test toy-mode: \[-/,$p' "$artifacts/log"
 echo "autopkgtest (null runner): $(cat "$artifacts/summary")"
