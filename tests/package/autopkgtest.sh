@@ -31,5 +31,5 @@ status=0
 grep -Eq '^toy-mode +PASS$' "$artifacts/summary" || fail "toy-mode did not pass: $(cat "$artifacts/summary")"
 trap - EXIT
 purge || fail "apt-get purge orbivane: $(cat "$(dirname "$artifacts")/autopkgtest-purge.txt")"
-sed -n '/test toy-mode: \[-/,$p' "$artifacts/log"
+sed -n '/test toy-mode: \[-/,/ summary$/p' "$artifacts/log"
 echo "autopkgtest (null runner): $(cat "$artifacts/summary")"
