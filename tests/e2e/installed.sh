@@ -14,7 +14,7 @@ begin_installed_run "$1" "$2" installed "$3"
 prefix="$work/Orbivane games"
 data=$prefix/share/games/orbivane
 cmake --install "$build" --prefix "$prefix" >"$artifacts/install-prefix.txt"
-desktop_entry=$prefix/share/applications/orbivane.desktop
+desktop_entry=$prefix/share/applications/io.github.orbivane.Orbivane.desktop
 desktop-file-validate "$desktop_entry" || fail "desktop-file-validate rejects the menu entry"
 appstreamcli validate --no-net "$prefix/share/metainfo/io.github.orbivane.Orbivane.metainfo.xml" ||
     fail "appstreamcli rejects the metadata"
@@ -35,7 +35,7 @@ grep -q "^-- Installing: $staged/usr/games/orbivane$" "$artifacts/install-destdi
     fail "the launcher was not installed below DESTDIR"
 grep -v "^-- Installing: $staged/usr/\|^-- Up-to-date: $staged/usr/\|^-- Install configuration" \
     "$artifacts/install-destdir.txt" && fail "files installed outside DESTDIR"
-grep -qx "Exec=/usr/games/orbivane" "$staged/usr/share/applications/orbivane.desktop" ||
+grep -qx "Exec=/usr/games/orbivane" "$staged/usr/share/applications/io.github.orbivane.Orbivane.desktop" ||
     fail "the staged menu entry does not run /usr/games/orbivane"
 mkdir "$work/bin"
 ln -s "$staged/usr/games/orbivane" "$work/bin/orbivane"

@@ -5,6 +5,12 @@ one interlaced), and a font of a few of the game font's glyphs with its
 hinting programs. Small seeds keep each run cheap, so the fuzzer spends its
 time on new shapes rather than on decoding full-screen pictures again.
 
+It also gives every damaged copy of the game font kept under
+tests/fuzz/regressions/font/ a name of its own, leaving every other table's
+bytes as the fuzzer left them: the font's licence (SIL OFL 1.1,
+fonts/LICENSE-Comfortaa.txt) reserves the name Comfortaa for the original,
+so no changed copy may present itself under it.
+
 The font part needs python3-fonttools. Reproduces the committed files byte
 for byte.
 """
@@ -19,6 +25,8 @@ from fontTools.ttLib import TTFont
 ROOT = Path(__file__).resolve().parents[2]
 PNG_DIR = ROOT / "tests/fuzz/seeds/png"
 FONT_DIR = ROOT / "tests/fuzz/seeds/font"
+REGRESSION_FONT_DIR = ROOT / "tests/fuzz/regressions/font"
+RESERVED_FONT_NAME = "Comfortaa"
 
 GREY, RGB, PALETTE, GREY_ALPHA, RGBA = 0, 2, 3, 4, 6
 CHANNELS = {GREY: 1, RGB: 3, PALETTE: 1, GREY_ALPHA: 2, RGBA: 4}
@@ -140,10 +148,20 @@ def write_pngs():
     (PNG_DIR / "palette2_interlaced.png").write_bytes(png(5, 3, PALETTE, 2, interlaced=True))
 
 
+def rename(font, family):
+    """Names the font FAMILY Bold in every name-table entry that presents it
+    to users (family, unique id, full and PostScript name); the copyright,
+    licence and designer entries stay as they are."""
+    postscript = family.replace(" ", "") + "-Bold"
+    names = {1: family, 3: postscript, 4: family + " Bold", 6: postscript}
+    for record in font["name"].names:
+        if record.nameID in names:
+            record.string = names[record.nameID]
+
+
 def write_font():
     """The game font cut to FONT_TEXT, with its hinting programs and without
-    its layout tables. Renamed, as the font's licence (SIL OFL 1.1,
-    fonts/LICENSE-Comfortaa.txt) asks of a changed copy."""
+    its layout tables, under a name of its own."""
     options = subset.Options()
     options.layout_features = []
     options.drop_tables += ["GDEF", "GPOS", "GSUB", "DSIG"]
@@ -153,15 +171,25 @@ def write_font():
     subsetter = subset.Subsetter(options)
     subsetter.populate(text=FONT_TEXT)
     subsetter.subset(font)
-    names = {1: "Orbivane Fuzz Seed", 2: "Bold", 4: "Orbivane Fuzz Seed Bold",
-             6: "OrbivaneFuzzSeed-Bold"}
-    for record in font["name"].names:
-        record.string = names[record.nameID]
+    rename(font, "Orbivane Fuzz Seed")
     font["head"].created = font["head"].modified = 0
     FONT_DIR.mkdir(parents=True, exist_ok=True)
     font.save(FONT_DIR / "hinted_subset.ttf", reorderTables=True)
 
 
+def rename_regression_fonts():
+    """Renames the damaged copies that still call themselves by the reserved
+    name; only their name tables are rebuilt."""
+    for path in sorted(REGRESSION_FONT_DIR.glob("*.ttf")):
+        font = TTFont(path, lazy=True, recalcBBoxes=False, recalcTimestamp=False)
+        if RESERVED_FONT_NAME not in font["name"].getDebugName(1):
+            continue
+        rename(font, "Orbivane Fuzz " + path.stem.replace("-", " ").title())
+        font.save(path.with_suffix(".renamed"), reorderTables=False)
+        path.with_suffix(".renamed").replace(path)
+
+
 if __name__ == "__main__":
     write_pngs()
     write_font()
+    rename_regression_fonts()

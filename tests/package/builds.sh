@@ -2,14 +2,19 @@
 # The Debian package checked as the archive checks it, every build made by
 # scripts/package (dpkg-buildpackage in a copy of the source):
 # - lintian, pedantic and with info tags, finds nothing in the binary, the
-#   debug-symbol and the source packages (overrides in debian/ say why);
+#   debug-symbol and the source packages, and debian/ overrides no tag;
 # - each compile got exactly dpkg-buildflags' flags, with no optimisation,
 #   debug or NDEBUG flag of a CMake build type on top;
 # - the program is stripped, with no .comment section, and its debug
 #   information is in the -dbgsym package under the program's build ID;
 # - DEB_BUILD_OPTIONS=noopt,nostrip compiles at -O0 and keeps the symbols;
-# - a second build in another folder, minutes later, is byte for byte the same.
-# Usage: tests/package/builds.sh FOLDER   (builds in FOLDER/first, noopt, second)
+# - a second build in another folder, minutes later, is byte for byte the same;
+# - a binary-only rebuild of the source package (a bin-NMU, version +b1)
+#   builds, as the archive makes one.
+# Only the first build runs the unit tests (dh_auto_test): the others are
+# built for comparison or for their flags, with nocheck, which also leaves
+# the tests unbuilt.
+# Usage: tests/package/builds.sh FOLDER   (builds in FOLDER/first, noopt, second, binnmu)
 set -euo pipefail
 source "$(dirname "$0")/../e2e/lib.sh"
 cd "$(dirname "$0")/../.."
@@ -28,7 +33,12 @@ lintian --pedantic -I --fail-on error,warning,info,pedantic \
     "$first/$deb" "$first/$dbgsym" "$first/orbivane_$version.dsc" >"$folder/lintian.txt" 2>&1 ||
     fail "lintian: $(cat "$folder/lintian.txt")"
 ! grep -E '^[EWIPX]: ' "$folder/lintian.txt" || fail "lintian reported tags"
-echo "lintian --pedantic -I: no tag in $deb, $dbgsym, orbivane_$version.dsc"
+overrides=$(find debian -name '*lintian-overrides*')
+[ -z "$overrides" ] || fail "debian/ overrides lintian tags: $overrides"
+echo "lintian --pedantic -I: no tag in $deb, $dbgsym, orbivane_$version.dsc, and no override"
+grep -Eq '^[0-9]+% tests passed, 0 tests failed out of [0-9]+' "$first/build.log" ||
+    fail "the first build ran no unit tests"
+echo "dh_auto_test: $(grep -E '^[0-9]+% tests passed' "$first/build.log")"
 
 # compile_lines FOLDER: the compiler command of every object file of the game.
 compile_lines() { grep -E '^/usr/bin/c\+\+ .* -c /' "$1/build.log"; }
@@ -73,8 +83,8 @@ debug_file=$folder/dbgsym/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.
 readelf -SW "$debug_file" 2>/dev/null | grep ' \.debug_info ' >/dev/null || fail "no debug information in $debug_file"
 echo "program stripped, no .comment; its debug information in $dbgsym under build ID $build_id"
 
-DEB_BUILD_OPTIONS="noopt nostrip" scripts/package "$folder/noopt" >/dev/null
-expect_only_buildflags "$folder/noopt" "$(buildflags "$folder/noopt" "noopt nostrip")"
+DEB_BUILD_OPTIONS="noopt nostrip nocheck" scripts/package "$folder/noopt" >/dev/null
+expect_only_buildflags "$folder/noopt" "$(buildflags "$folder/noopt" "noopt nostrip nocheck")"
 compile_lines "$folder/noopt" >"$folder/noopt-compile-lines.txt"
 grep -q ' -O0 ' "$folder/noopt-compile-lines.txt" || fail "noopt did not compile at -O0"
 ! grep -q ' -O[1-3s] ' "$folder/noopt-compile-lines.txt" || fail "noopt still optimised"
@@ -83,8 +93,24 @@ grep -qx .symtab "$folder/noopt-sections.txt" && grep -qx .debug_info "$folder/n
     fail "nostrip did not keep the symbols and debug information"
 echo "noopt nostrip: -O0 in every compile line, the program keeps .symtab and .debug_info"
 
-scripts/package "$folder/second" >/dev/null
+DEB_BUILD_OPTIONS=nocheck scripts/package "$folder/second" >/dev/null
 for package in "$deb" "$dbgsym"; do
     cmp "$first/$package" "$folder/second/$package" || fail "$package differs between two builds"
 done
 echo "two builds in two folders, $(( $(stat -c %Y "$folder/second/$deb") - $(stat -c %Y "$first/$deb") )) s apart: identical $deb and $dbgsym"
+
+# A bin-NMU: the source package unpacked, a binary-only changelog entry on
+# top, and a binary build, as a build daemon does it.
+mkdir "$folder/binnmu"
+dpkg-source -x "$first/orbivane_$version.dsc" "$folder/binnmu/orbivane-$version" >"$folder/binnmu/build.log"
+(cd "$folder/binnmu/orbivane-$version" &&
+    DEBFULLNAME="Orbivane package checks" DEBEMAIL=orbivane@users.noreply.github.com \
+        dch --bin-nmu "Rebuild to check a binary-only upload builds." &&
+    DEB_BUILD_OPTIONS=nocheck dpkg-buildpackage -us -uc -b) >>"$folder/binnmu/build.log" 2>&1 ||
+    fail "the bin-NMU did not build: $(tail -n 20 "$folder/binnmu/build.log")"
+nmu_deb=$folder/binnmu/orbivane_${version}+b1_$arch.deb
+[ -f "$nmu_deb" ] || fail "the bin-NMU made no $(basename "$nmu_deb")"
+[ "$(dpkg-deb --field "$nmu_deb" Version)" = "${version}+b1" ] && \
+    [ "$(dpkg-deb --field "$nmu_deb" Source)" = "orbivane ($version)" ] ||
+    fail "the bin-NMU package is $(dpkg-deb --field "$nmu_deb" Package Version Source | tr '\n' ' ')"
+echo "bin-NMU: $(basename "$nmu_deb"), version ${version}+b1 from source orbivane ($version)"

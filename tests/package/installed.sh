@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The binary package installed the way a player installs it, with apt: it
-# depends on fonts-comfortaa and carries no font of its own, only a link to
-# that package's Comfortaa Bold; installed, the link resolves to a file
-# fonts-comfortaa installed, and the game started by its launcher from /
+# depends on fonts-comfortaa from the version that ships the linked file on,
+# and carries no font of its own, only a link to that package's Comfortaa
+# Bold; installed, the link resolves to a file fonts-comfortaa installed,
+# and the game started by its launcher from /
 # plays to its game over and shows its text. The package is purged
 # afterwards. Needs root (or sudo) and leaves an orbivane installed already
 # alone, failing instead.
@@ -17,7 +18,9 @@ apt_get() { "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o DPkg:
 font=/usr/share/games/orbivane/fonts/BEWARE__.TTF
 
 depends=$(dpkg-deb --field "$package" Depends)
-[[ ", $depends," == *", fonts-comfortaa,"* ]] || fail "the package does not depend on fonts-comfortaa: $depends"
+# The link's target path is fixed: the dependency names the versions that ship it.
+[[ ", $depends," =~ ,\ fonts-comfortaa\ \(\>=\ [0-9.]+\), ]] ||
+    fail "the package does not depend on a versioned fonts-comfortaa: $depends"
 dpkg-deb -c "$package" >"$artifacts/contents.txt"
 ! grep -Ei '^-.* \./.*\.(ttf|otf)$' "$artifacts/contents.txt" || fail "the package carries a font file"
 grep -q "^l.* \.$font -> " "$artifacts/contents.txt" || fail "the package has no link at $font"
