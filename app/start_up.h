@@ -5,6 +5,11 @@
 // the rock field, then the music), tearDown releases in reverse (the five
 // screens together).
 
+// Starts decoding the screen images on another core, for the start-up's
+// loads to only upload them. Needs no window: called before the toolkit
+// starts, so the decoding overlaps its start.
+void decodeScreenImagesAhead();
+
 // The GL state the initialisation sets once for the whole run.
 void setFixedGlState();
 
