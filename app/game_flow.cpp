@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "app/play_controls.h"
 #include "world/particle_field.h"
 #include "world/play_constants.h"
 #include "world/rock_field.h"

@@ -9,10 +9,10 @@
 #include "app/camera.h"
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
+#include "app/start_up.h"
 #include "app/window_icon.h"
 #include "desktop/swap_pacing.h"
 #include "desktop/window_placement.h"
-#include "resources/screen_images.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ int main(int argc, char** argv)
 {
     // Decoding the screen images needs no window, so it overlaps the
     // toolkit's start.
-    ScreenImages::prefetch();
+    decodeScreenImagesAhead();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(windowCreatedAtX, windowCreatedAtY);

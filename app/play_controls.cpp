@@ -1,5 +1,7 @@
 #include "app/play_controls.h"
 
+#include <memory>
+
 #include "app/game_flow.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
@@ -29,4 +31,11 @@ void playPointerMoved(float worldX, float worldY)
 {
     if (inPlay())
         particleField->pointerMoved(worldX, worldY);
+}
+
+void resetField()
+{
+    particleField->clearMasses();
+    rockField.reset();  // the old field goes before the new one is laid out
+    rockField = std::make_unique<RockField>();
 }

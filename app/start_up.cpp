@@ -19,7 +19,12 @@ namespace {
 
 const char* const musicPath = "./audio/backgroundmusic.mp3";
 
+// Made before the toolkit starts; the screens' loads take their images from it.
+PngPrefetch screenDecodes;
+
 }  // namespace
+
+void decodeScreenImagesAhead() { screenDecodes = ScreenImages::prefetch(); }
 
 void setFixedGlState()
 {
@@ -42,7 +47,7 @@ void loadBeforeFirstFrame()
 {
     setFixedGlState();
     auto& screens = ScreenImages::instance();
-    screens.loadTitle();
+    screens.loadTitle(screenDecodes);
     screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
     BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
     startAtTitle();
@@ -52,7 +57,7 @@ void loadBeforeFirstFrame()
 // the particle field before the rock field reads it in its first update.
 void loadRestBehindTitle()
 {
-    ScreenImages::instance().loadOthers();
+    ScreenImages::instance().loadOthers(screenDecodes);
     auto& sounds = SoundBank::instance();
     sounds.init();
     spriteBank = std::make_unique<SpriteBank>();

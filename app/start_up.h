@@ -11,6 +11,11 @@ void loadBeforeFirstFrame();
 // After the first title frame is swapped and before any input is handled.
 void loadRestBehindTitle();
 
+// Starts decoding the screen images on another core, for the start-up's
+// loads to only upload them. Needs no window: called before the toolkit
+// starts, so the decoding overlaps its start.
+void decodeScreenImagesAhead();
+
 // The GL state the initialisation sets once for the whole run.
 void setFixedGlState();
 

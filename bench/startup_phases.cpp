@@ -52,7 +52,7 @@ void lap(const char* step)
 int main(int argc, char** argv)
 {
     std::printf("start-up steps:\n");
-    ScreenImages::prefetch();
+    PngPrefetch screenDecodes = ScreenImages::prefetch();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(windowWidth, windowHeight);
@@ -61,7 +61,7 @@ int main(int argc, char** argv)
     glutPositionWindow(100, 100);
     lap("window and GL context");
     auto& screens = ScreenImages::instance();
-    screens.loadTitle();
+    screens.loadTitle(screenDecodes);
     screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
     lap("title screen");
     BitmapFont::instance().init("./fonts/BEWARE__.TTF", 48);
@@ -74,7 +74,7 @@ int main(int argc, char** argv)
     glFinish();
     lap("first title frame");
     std::printf("behind the title:\n");
-    screens.loadOthers();
+    screens.loadOthers(screenDecodes);
     lap("other screen images");
     auto& sounds = SoundBank::instance();
     sounds.init();

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
+#include <utility>
 
-#include "resources/png_prefetch.h"
 #include "resources/sprite_bank.h"
 
 namespace {
@@ -44,31 +44,41 @@ ScreenImages& ScreenImages::instance()
     return screens;
 }
 
-void ScreenImages::prefetch()
+PngPrefetch ScreenImages::prefetch()
 {
-    pngPrefetch({titlePath, backgroundPath, toyInstructionsPath, gameInstructionsPath,
-                 choicePath});
+    return pngPrefetch({titlePath, backgroundPath, toyInstructionsPath, gameInstructionsPath,
+                        choicePath});
 }
 
-void ScreenImages::loadTitle() { buildScreen(titleList, titlePath); }
-
-void ScreenImages::loadOthers()
+void ScreenImages::loadTitle(PngPrefetch& decodedAhead)
 {
-    buildScreen(backgroundList, backgroundPath);
-    buildScreen(toyInstructionsList, toyInstructionsPath);
-    buildScreen(gameInstructionsList, gameInstructionsPath);
-    buildScreen(choiceList, choicePath);
+    buildScreen(titleList, titlePath, decodedAhead);
 }
 
-void ScreenImages::load()
+void ScreenImages::loadOthers(PngPrefetch& decodedAhead)
 {
-    loadTitle();
-    loadOthers();
+    buildScreen(backgroundList, backgroundPath, decodedAhead);
+    buildScreen(toyInstructionsList, toyInstructionsPath, decodedAhead);
+    buildScreen(gameInstructionsList, gameInstructionsPath, decodedAhead);
+    buildScreen(choiceList, choicePath, decodedAhead);
 }
 
-void ScreenImages::buildScreen(int32_t& list, const char* path)
+void ScreenImages::load(PngPrefetch decodedAhead)
 {
+    loadTitle(decodedAhead);
+    loadOthers(decodedAhead);
+}
+
+// A screen decoded ahead comes as a texture that buildSpriteList binds
+// instead of reading the file.
+void ScreenImages::buildScreen(int32_t& list, const char* path, PngPrefetch& decodedAhead)
+{
+    if (list >= 0)
+        return;
     int32_t texture = -1;
+    PngImage decoded;
+    if (decodedAhead.take(path, decoded))
+        texture = spriteTextureFromDecode(path, std::move(decoded));
     buildSpriteList(list, texture, path);
     if (texture >= 0)
         textures.push_back(texture);
@@ -112,16 +122,10 @@ void ScreenImages::drawPlaced(int32_t list) const
 
 void ScreenImages::drawBackground() const
 {
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);
+    beginSpriteDrawing();
     glColor4f(1, 1, 1, 1);
     drawPlaced(backgroundList);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    disableTexturing();
+    endSpriteDrawing();
 }
 
 void ScreenImages::drawScreen(ScreenImage screen) const

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "resources/png_prefetch.h"
+
 // The screens shown outside play, each one image over the whole picture.
 enum class ScreenImage : int32_t { Title, Choice, ToyInstructions, GameInstructions };
 
@@ -22,15 +24,16 @@ struct ScreenImages {
 
     static ScreenImages& instance();
 
-    // Starts decoding the five images on another core, the title first;
-    // loading, which needs the GL context, then only uploads them. Call it
-    // before the window opens.
-    static void prefetch();
+    // Starts decoding the five images on another core, the title first, for
+    // the loads below, which need the GL context, to only upload them. Call
+    // it before the window opens.
+    static PngPrefetch prefetch();
     // The title alone comes before the first frame; the other four after it.
-    // load does both. Each needs the GL context.
-    void loadTitle();
-    void loadOthers();
-    void load();
+    // load does both. Each takes its images from decodedAhead where they are
+    // there, reads the files otherwise, and needs the GL context.
+    void loadTitle(PngPrefetch& decodedAhead);
+    void loadOthers(PngPrefetch& decodedAhead);
+    void load(PngPrefetch decodedAhead = {});
     void release();  // deletes the lists and textures; needs the GL context
     void setRect(double top, double right, double bottom, double left);
 
@@ -40,6 +43,6 @@ struct ScreenImages {
     void drawScreen(ScreenImage screen) const;
 
 private:
-    void buildScreen(int32_t& list, const char* path);
+    void buildScreen(int32_t& list, const char* path, PngPrefetch& decodedAhead);
     void drawPlaced(int32_t list) const;
 };

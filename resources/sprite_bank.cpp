@@ -2,18 +2,27 @@
 
 #include <GL/gl.h>
 
+#include <utility>
+
 #include "resources/png_texture.h"
 
 namespace {
 
 constexpr int rockSpriteCount = 5;
 
+// Every sprite and screen image: the whole mipmap chain, the image's own
+// alpha, clamped, filtered linearly both ways.
+constexpr int spriteMipmaps = pngBuildMipmaps;
+constexpr int spriteTransparency = pngKeepAlpha;
+constexpr GLint spriteWrap = GL_CLAMP;
+constexpr GLint spriteFilter = GL_LINEAR;
+
 void loadTextureOnce(int32_t& texture, const char* path)
 {
     if (texture >= 0)
         return;
-    texture = static_cast<int32_t>(pngBind(path, pngBuildMipmaps, pngKeepAlpha, nullptr,
-                                           GL_CLAMP, GL_LINEAR, GL_LINEAR));
+    texture = static_cast<int32_t>(pngBind(path, spriteMipmaps, spriteTransparency, nullptr,
+                                           spriteWrap, spriteFilter, spriteFilter));
 }
 
 // The unit quad, counter-clockwise seen from +z so it survives back-face
@@ -54,6 +63,31 @@ void buildSpriteList(int32_t& list, int32_t& texture, const char* path)
     loadTextureOnce(texture, path);
     list = static_cast<int32_t>(glGenLists(1));
     compileSpriteQuad(list, texture);
+}
+
+int32_t spriteTextureFromDecode(const char* path, PngImage decoded)
+{
+    return static_cast<int32_t>(pngBindDecoded(path, std::move(decoded), spriteMipmaps,
+                                               spriteTransparency, nullptr, spriteWrap,
+                                               spriteFilter, spriteFilter));
+}
+
+void beginSpriteDrawing()
+{
+    glEnable(GL_TEXTURE_2D);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0);
+    glMatrixMode(GL_MODELVIEW);
+}
+
+void endSpriteDrawing()
+{
+    glDisable(GL_ALPHA_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_TEXTURE_2D);
+    glColor4f(1, 1, 1, 1);
 }
 
 SpriteBank::SpriteBank()

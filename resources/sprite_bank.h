@@ -4,10 +4,24 @@
 
 #include <cstdint>
 
+#include "resources/png_decode.h"
+
 // Makes the display list of one sprite or screen image. list and texture are
 // in-out ids, -1 meaning not created: an existing list is left alone, and an
 // existing texture is bound instead of reading the file.
 void buildSpriteList(int32_t& list, int32_t& texture, const char* path);
+
+// The texture of the sprite or screen image at path from its file decoded
+// already (by a PngPrefetch), for buildSpriteList to bind: the one it would
+// load itself. 0 when the GL refuses it.
+int32_t spriteTextureFromDecode(const char* path, PngImage decoded);
+
+// The GL state a sprite is drawn under: its texture, blended by its alpha,
+// fully transparent texels leaving no trace, under the modelview matrix.
+// Each self-contained draw sets it and takes it back, leaving the colour
+// opaque white, so the draws can run in any order.
+void beginSpriteDrawing();
+void endSpriteDrawing();
 
 // The eighteen sprites the playfield draws by name. The five rock ids are
 // consecutive (rock5 == rock1 + 4): rocks pick their sprite by drawing an

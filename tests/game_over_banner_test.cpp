@@ -5,9 +5,14 @@
 #include "world/game_over_banner.h"
 
 #include <GL/gl.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "app/camera.h"
@@ -114,25 +119,79 @@ TEST_F(GameOverBannerTest, DrawsBothLinesAtTheirPlacesInGameOver)
     EXPECT_GT(inkCount(pixels, firstStart - 2, aboveScoreLine, firstStart + 12, windowHeight), 0);
 }
 
-TEST_F(GameOverBannerTest, ShowsTheTwoTextsWithTheScoreTimesAHundred)
+// Where a text's ink lies when the font prints it from pen position 0, in
+// font pixels, worked out from the font file's own glyph metrics: from the
+// left edge of its first inked glyph to the right edge of its last.
+struct InkSpan {
+    double left = 1e9;
+    double right = -1e9;
+};
+
+InkSpan inkSpanOf(const std::string& text)
 {
-    score = 7;
-    std::vector<unsigned char> banner = bannerFrame();
-    std::vector<unsigned char> expected = frame([] {
-        auto& font = BitmapFont::instance();
-        glPushMatrix();
-        glTranslatef(-25, 37.5f, 0);
-        glScalef(0.1f, 0.1f, 0);
-        font.print("Game Over!");
-        glPopMatrix();
-        glPushMatrix();
-        glTranslatef(-30, 32.5f, 0);
-        glScalef(0.1f, 0.1f, 0);
-        font.print("Final Score: 700");
-        glPopMatrix();
-    });
-    EXPECT_GT(inkCount(expected), 0);
-    EXPECT_TRUE(banner == expected);
+    FT_Library library = nullptr;
+    FT_Face face = nullptr;
+    EXPECT_EQ(FT_Init_FreeType(&library), 0);
+    EXPECT_EQ(FT_New_Face(library, sourcePath("fonts/BEWARE__.TTF").c_str(), 0, &face), 0);
+    FT_Set_Char_Size(face, 48 * 64, 48 * 64, 96, 96);  // the game's 48 points at 96 dpi
+    InkSpan span;
+    int64_t pen = 0;
+    for (char c : text) {
+        GlyphImage glyph = rasteriseGlyph(face, static_cast<uint32_t>(c));
+        if (glyph.width > 0) {
+            span.left = std::min(span.left, double(pen + glyph.left));
+            span.right = std::max(span.right, double(pen + glyph.left + glyph.width));
+        }
+        pen += glyph.advance;
+    }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    return span;
+}
+
+// The inked columns of the window between two rows, as an InkSpan in pixels.
+// The rows a little above a line's baseline hold that line's ink alone (the
+// lines are 5 world units apart) and every one of its glyphs: the capitals,
+// the digits and the exclamation mark at both ends.
+InkSpan inkedColumns(const std::vector<unsigned char>& pixels, int bottom, int top)
+{
+    InkSpan span;
+    for (int y = bottom; y < top; ++y)
+        for (int x = 0; x < windowWidth; ++x)
+            if (inked(pixels, x, y)) {
+                span.left = std::min(span.left, double(x));
+                span.right = std::max(span.right, double(x + 1));
+            }
+    return span;
+}
+
+// Each line's ink spans its text, printed at a tenth of a world unit per
+// font pixel from its start: a score of 7 shows "Final Score: 700". A digit
+// is some 30 pixels wide here, so a score shown with a digit too many or too
+// few, or not at all, misses the expected span.
+TEST_F(GameOverBannerTest, EachLineSpansItsTextWithTheScoreTimesAHundred)
+{
+    constexpr double worldUnitsPerFontPixel = 0.1;
+    constexpr double tolerance = 3;  // pixels: antialiased edges and rounding
+    struct Case {
+        int32_t score;
+        const char* scoreLine;
+    };
+    const Case cases[] = {{7, "Final Score: 700"}, {0, "Final Score: 0"}, {12, "Final Score: 1200"}};
+    const InkSpan firstText = inkSpanOf("Game Over!");
+    for (const Case& c : cases) {
+        score = c.score;
+        std::vector<unsigned char> pixels = bannerFrame();
+        const InkSpan scoreText = inkSpanOf(c.scoreLine);
+        const InkSpan first = inkedColumns(pixels, pixelY(37.5) + 5, pixelY(37.5) + 25);
+        const InkSpan second = inkedColumns(pixels, pixelY(32.5) + 5, pixelY(32.5) + 25);
+        EXPECT_NEAR(first.left, pixelX(-25 + firstText.left * worldUnitsPerFontPixel), tolerance);
+        EXPECT_NEAR(first.right, pixelX(-25 + firstText.right * worldUnitsPerFontPixel), tolerance);
+        EXPECT_NEAR(second.left, pixelX(-30 + scoreText.left * worldUnitsPerFontPixel), tolerance)
+            << c.scoreLine;
+        EXPECT_NEAR(second.right, pixelX(-30 + scoreText.right * worldUnitsPerFontPixel), tolerance)
+            << c.scoreLine;
+    }
 }
 
 // A run that ends in Toy without ever entering Game still has the score -1.

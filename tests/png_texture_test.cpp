@@ -17,6 +17,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "resources/png_prefetch.h"
@@ -253,6 +254,12 @@ GLuint bindDefault(const std::string& path, PngInfo* info = nullptr)
 {
     return pngBind(path.c_str(), pngBuildMipmaps, pngKeepAlpha, info, GL_CLAMP, GL_LINEAR,
                    GL_LINEAR);
+}
+
+GLuint bindDecoded(const std::string& path, PngImage decoded, int mipmap, PngInfo* info = nullptr)
+{
+    return pngBindDecoded(path.c_str(), std::move(decoded), mipmap, pngKeepAlpha, info, GL_CLAMP,
+                          GL_LINEAR, GL_LINEAR);
 }
 
 // Fixture files live in one directory per test process.
@@ -776,17 +783,17 @@ TEST_P(PngBadFileTest, ReturnsZeroAndLeavesNothingBehind)
 TEST_P(PngBadFileTest, DecodedAheadStillReturnsZeroSilently)
 {
     std::string path = badFile();
-    pngPrefetch({path});
     testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
+    PngPrefetch ahead = pngPrefetch({path});
+    PngImage decoded;
+    bool handedOut = ahead.take(path, decoded);
     GLuint texture = bindDefault(path);
     std::string printed = testing::internal::GetCapturedStdout() +
                           testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(handedOut) << "a failed decode is not kept";
     EXPECT_EQ(texture, 0u);
     EXPECT_EQ(printed, "");
-    std::vector<PngLevel> levels;
-    PngInfo info{};
-    EXPECT_FALSE(takePrefetchedPng(path, levels, info)) << "a failed decode is not kept";
 }
 
 INSTANTIATE_TEST_SUITE_P(Failures, PngBadFileTest, ::testing::ValuesIn(badFileCases),
@@ -865,9 +872,11 @@ TEST_P(PngPrefetchTest, DecodedAheadGivesTheSameTextureAndIsTakenOnce)
     GLint directFormat = levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT);
     ASSERT_NE(direct, 0u);
 
-    pngPrefetch({path});
+    PngPrefetch prefetch = pngPrefetch({path});
+    PngImage decoded;
+    ASSERT_TRUE(prefetch.take(path, decoded));
     PngInfo info{};
-    GLuint ahead = keep(bindDefault(path, &info));
+    GLuint ahead = keep(bindDecoded(path, std::move(decoded), pngBuildMipmaps, &info));
     ASSERT_NE(ahead, 0u);
     EXPECT_EQ(levelParameter(0, GL_TEXTURE_INTERNAL_FORMAT), directFormat);
     std::vector<TextureLevel> expected = everyLevel(direct);
@@ -879,8 +888,7 @@ TEST_P(PngPrefetchTest, DecodedAheadGivesTheSameTextureAndIsTakenOnce)
     }
     EXPECT_GT(info.width, 0u);
 
-    std::vector<PngLevel> levels;
-    EXPECT_FALSE(takePrefetchedPng(path, levels, info)) << "pngBind took the decode";
+    EXPECT_FALSE(prefetch.take(path, decoded)) << "the decode is handed out once";
 }
 
 INSTANTIATE_TEST_SUITE_P(GamePictures, PngPrefetchTest,
@@ -896,9 +904,10 @@ TEST_F(PngTextureTest, DecodedAheadPictureWiderThanTheGlAllowsIsShrunkToTheLimit
     const unsigned width = unsigned(maxSide) + 1;
     PngPicture wide{width, 1, PNG_COLOR_TYPE_GRAY, 8, std::vector<Rgba>(width, grey(90))};
     std::string path = written("wide-ahead", wide);
-    pngPrefetch({path});
-    GLuint texture = keep(pngBind(path.c_str(), 0, pngKeepAlpha, nullptr, GL_CLAMP, GL_LINEAR,
-                                  GL_LINEAR));
+    PngPrefetch prefetch = pngPrefetch({path});
+    PngImage decoded;
+    ASSERT_TRUE(prefetch.take(path, decoded));
+    GLuint texture = keep(bindDecoded(path, std::move(decoded), 0));
     ASSERT_NE(texture, 0u);
     TextureLevel level = readLevel(texture, 0);
     EXPECT_EQ(level.width, maxSide);
@@ -909,9 +918,10 @@ TEST_F(PngTextureTest, DecodedAheadPictureWiderThanTheGlAllowsIsShrunkToTheLimit
 TEST_F(PngTextureTest, DecodedAheadWithoutMipmapsUploadsOnlyTheFullLevel)
 {
     std::string path = written("ahead-single", threeByTwo(PNG_COLOR_TYPE_RGB, 8, colours));
-    pngPrefetch({path});
-    GLuint texture = keep(pngBind(path.c_str(), 0, pngKeepAlpha, nullptr, GL_CLAMP, GL_LINEAR,
-                                  GL_LINEAR));
+    PngPrefetch prefetch = pngPrefetch({path});
+    PngImage decoded;
+    ASSERT_TRUE(prefetch.take(path, decoded));
+    GLuint texture = keep(bindDecoded(path, std::move(decoded), 0));
     ASSERT_NE(texture, 0u);
     EXPECT_EQ(readLevel(texture, 0).width, 4);
     EXPECT_EQ(levelParameter(1, GL_TEXTURE_WIDTH), 0);
@@ -919,10 +929,11 @@ TEST_F(PngTextureTest, DecodedAheadWithoutMipmapsUploadsOnlyTheFullLevel)
 
 TEST(PngPrefetch, PathNeverDecodedAheadIsNotHandedOut)
 {
-    std::vector<PngLevel> levels;
-    PngInfo info{};
-    EXPECT_FALSE(takePrefetchedPng("images/never-prefetched.png", levels, info));
-    EXPECT_TRUE(levels.empty());
+    PngPrefetch prefetch = pngPrefetch({sourcePath("images/rock3.png")});
+    PngImage image;
+    EXPECT_FALSE(prefetch.take("images/never-prefetched.png", image));
+    EXPECT_TRUE(image.levels.empty());
+    EXPECT_FALSE(PngPrefetch{}.take("images/never-prefetched.png", image));
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 #include <png.h>
 
 #include <functional>
+#include <future>
 #include <optional>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "app/camera.h"
 #include "app/game_flow.h"
@@ -231,6 +233,60 @@ TEST_F(ScreenDraws, ImagesAreDrawnUprightAndUnmirrored)
             EXPECT_NEAR(p[2], q.b, 2) << name << ", " << q.name;
         }
     }
+}
+
+// A decode made ahead of a one-texel picture of one colour, as the worker
+// of a prefetch hands it over.
+std::future<std::optional<PngImage>> decodedAheadAs(unsigned char r, unsigned char g,
+                                                    unsigned char b)
+{
+    PngImage image;
+    image.info = PngInfo{1, 1, 24, false};
+    image.levels.push_back(PngLevel{1, 1, {r, g, b, 255}});
+    std::promise<std::optional<PngImage>> decode;
+    decode.set_value(std::move(image));
+    return decode.get_future();
+}
+
+// The loading uploads the decodes it is given in place of reading the files:
+// here the title and the choice are given pictures of their own colour, and
+// the other screens, given nothing, are read from their files. Each decode
+// is used up by the loading.
+TEST_F(ScreenDraws, LoadingShowsTheDecodesItIsGivenAndReadsTheRest)
+{
+    auto& screens = ScreenImages::instance();
+    for (int32_t* list : {&screens.backgroundList, &screens.titleList, &screens.choiceList,
+                          &screens.toyInstructionsList, &screens.gameInstructionsList})
+        *list = -1;
+    PngPrefetch decodedAhead;
+    decodedAhead.pending["./images/titlescreen.png"] = decodedAheadAs(255, 0, 0);
+    decodedAhead.pending["./images/choicescreen.png"] = decodedAheadAs(0, 0, 255);
+    screens.loadTitle(decodedAhead);
+    screens.loadOthers(decodedAhead);
+    EXPECT_TRUE(decodedAhead.pending.empty());
+
+    struct Case {
+        ScreenImage screen;
+        unsigned char r, g, b;  // centre pixel
+    };
+    for (const Case& c : {Case{ScreenImage::Title, 255, 0, 0}, Case{ScreenImage::Choice, 0, 0, 255}}) {
+        glClear(GL_COLOR_BUFFER_BIT);
+        screens.drawScreen(c.screen);
+        auto centre = readPixels(512, 384, 1, 1);
+        EXPECT_EQ((std::vector<unsigned char>{centre[0], centre[1], centre[2]}),
+                  (std::vector<unsigned char>{c.r, c.g, c.b}))
+            << "screen " << static_cast<int>(c.screen);
+    }
+    const int32_t fromFiles[] = {screens.backgroundList, screens.toyInstructionsList,
+                                 screens.gameInstructionsList};
+    for (int32_t list : fromFiles) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glCallList(static_cast<GLuint>(list));
+        GLint texture = glInteger(GL_TEXTURE_BINDING_2D);
+        EXPECT_GT(texture, 0) << "list " << list << " binds a texture read from its file";
+    }
+    EXPECT_EQ(screens.textures.size(), 5u);
+    screens.release();
 }
 
 }  // namespace

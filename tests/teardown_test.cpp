@@ -75,7 +75,11 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     ASSERT_NE(sounds.samples[Plink], 0u);
     ASSERT_EQ(glIsList(static_cast<GLuint>(screens.titleList)), GL_TRUE);
     ASSERT_EQ(glIsList(font.listBase + 'A'), GL_TRUE);
-    GLuint titleTexture = static_cast<GLuint>(screens.textures.at(1));
+    // The title's list binds the title's texture, which stays bound after it.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glCallList(static_cast<GLuint>(screens.titleList));
+    auto titleTexture = static_cast<GLuint>(glInteger(GL_TEXTURE_BINDING_2D));
+    ASSERT_EQ(glIsTexture(titleTexture), GL_TRUE);
     GLuint glyphTexture = font.textures.at('A');
     GLuint glyphList = font.listBase + 'A';
 

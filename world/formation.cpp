@@ -6,6 +6,7 @@
 
 #include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "world/mass.h"
 #include "world/shared_state.h"
 #include "world/sprite_drawing.h"
 
@@ -18,7 +19,6 @@ constexpr float collapseFraction = 0.75f;
 constexpr double implosionTime = 1;    // seconds the field image shrinks onto the point
 constexpr double explosionSpeed = 2;   // the explosion runs its course in half a second
 constexpr double fieldScale = 2;       // images drawn at up to twice the size
-constexpr double massSpriteScale = 0.3;  // as the mass itself is drawn
 
 }  // namespace
 

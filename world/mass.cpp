@@ -14,7 +14,6 @@ constexpr double coreFraction = 0.027;  // core radius^2 in units of sizeSquared
 // Kept single precision: sizes are floats worn by this exact step, and a
 // mass of 5.1 must wear to exactly 5 (and stay).
 constexpr float erosionStep = 0.1f;      // world units a particle in the core wears away
-constexpr double spriteScale = 0.3;      // the sprite drawn at this fraction of the size
 // Kept single precision: the ring's timing (closed at 0.3 s, turning from
 // -27 degrees) comes from these exact floats.
 constexpr float ringClosingRate = 3.3333333f;  // per second: closes in 0.3 s
@@ -47,7 +46,7 @@ void Mass::draw()
 {
     beginSpriteDrawing();
     glColor4f(1, 1, 1, 1);
-    float s = static_cast<float>(size * spriteScale);
+    float s = static_cast<float>(size * massSpriteScale);
     drawSpriteAt(static_cast<int32_t>(sprite), x, y, s, s);
     if (hovered)
         drawSelectorRing();

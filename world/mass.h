@@ -3,6 +3,10 @@
 
 #include <cstdint>
 
+// A mass's sprite is drawn across this fraction of its size, and so is the
+// sprite a formation grows into it.
+constexpr double massSpriteScale = 0.3;
+
 struct Mass {
     float x;              // centre, world units
     float y;

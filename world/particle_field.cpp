@@ -122,8 +122,8 @@ Vec2 ParticleField::pullOn(Vec2 p)
 }
 
 // The displacement dt^2 v + a dt^3 / 2 carries one factor dt more than the
-// textbook step and comes on top of the dt v below: it is how the stream has
-// always felt, so it stays.
+// textbook step and comes on top of the dt v below. The stream's paths, and
+// so where masses must stand to steer it onto a target, come from this step.
 void ParticleField::integrate(size_t i, Vec2 a, float dt)
 {
     Vec2& p = positions[i];

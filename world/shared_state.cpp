@@ -11,10 +11,3 @@ bool shiftHeld = false;
 std::unique_ptr<SpriteBank> spriteBank;
 std::unique_ptr<ParticleField> particleField;
 std::unique_ptr<RockField> rockField;
-
-void resetField()
-{
-    particleField->clearMasses();
-    rockField.reset();  // the old field goes before the new one is laid out
-    rockField = std::make_unique<RockField>();
-}

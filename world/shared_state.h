@@ -34,7 +34,3 @@ struct RockField;
 extern std::unique_ptr<SpriteBank> spriteBank;
 extern std::unique_ptr<ParticleField> particleField;
 extern std::unique_ptr<RockField> rockField;
-
-// Throws away every mass and the rock field with its formations, and lays
-// out a fresh rock field. Particles and targets stay.
-void resetField();

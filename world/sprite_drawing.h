@@ -1,28 +1,12 @@
 #pragma once
-// The GL state every playfield sprite is drawn under, set and taken back by
-// each self-contained draw so the draws can run in any order.
+// Placing a sprite on the playfield. The GL state every sprite is drawn
+// under (beginSpriteDrawing, endSpriteDrawing) comes with the sprites.
 
 #include <GL/gl.h>
 
 #include <cstdint>
 
-inline void beginSpriteDrawing()
-{
-    glEnable(GL_TEXTURE_2D);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glEnable(GL_ALPHA_TEST);
-    glAlphaFunc(GL_GREATER, 0);  // fully transparent texels leave no trace
-    glMatrixMode(GL_MODELVIEW);
-}
-
-inline void endSpriteDrawing()
-{
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_BLEND);
-    glDisable(GL_TEXTURE_2D);
-    glColor4f(1, 1, 1, 1);
-}
+#include "resources/sprite_bank.h"
 
 // Draws a unit-square sprite centred at (x, y), scaled to width x height.
 inline void drawSpriteAt(int32_t list, float x, float y, float width, float height)

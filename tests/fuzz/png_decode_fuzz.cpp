@@ -1,5 +1,5 @@
-// libFuzzer target: any bytes through the PNG loader's decoding, resampling
-// and mipmap building, the part of pngBind that runs before any GL call.
+// libFuzzer target: any bytes through the PNG decoder (resources/png_decode):
+// its reading, resampling and mipmap building, which make no GL call.
 
 #include "tests/fuzz/loader_inputs.h"
 
