@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "desktop/monitor_layout.h"
 #include "desktop/window_naming.h"
 
 namespace {
@@ -143,7 +144,8 @@ WindowPlace placeAndName(const DesktopContext& desktop, Window window, const Scr
     // The frame a window manager tells depends on whether the window can be
     // resized, so the hints say it cannot before the frame is asked for.
     fixSizeHints(display, window, {{0, 0, preferred.width, preferred.height}, false});
-    WindowPlace place = placeOnDesktop(preferred, readDesktop(desktop, window));
+    WindowPlace place =
+        placeOnMonitor(preferred, readMonitorLayout(desktop), readDesktop(desktop, window));
     fixSizeHints(display, window, place);
     const ScreenArea& area = place.area;
     // A window manager places the frame's corner where the window is asked to go.

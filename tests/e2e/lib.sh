@@ -412,3 +412,24 @@ play_in_given_window() {
     [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
     echo "$name: $size window, title whole, mode entered, mass formed under the pointer (0 px)"
 }
+
+# frame_extents: "left right top bottom" of the frame the window manager
+# says it put round the game's window; zeros where it says none.
+frame_extents() {
+    local extents
+    extents=$(xprop -id "$game_window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    echo "${extents:-0 0 0 0}"
+}
+
+# frame_inside X Y W H: whether the game's window with its frame lies wholly
+# inside that area of the screen; prints the frame's "left top right bottom".
+frame_inside() {
+    local left top width height frame_left frame_right frame_top frame_bottom
+    read -r left top width height <<<"$(window_on_screen)"
+    read -r frame_left frame_right frame_top frame_bottom <<<"$(frame_extents)"
+    set -- "$1" "$2" "$(($1 + $3))" "$(($2 + $4))" \
+        "$((left - frame_left))" "$((top - frame_top))" "$((left + width + frame_right))" \
+        "$((top + height + frame_bottom))"
+    echo "$5 $6 $7 $8"
+    [ "$5" -ge "$1" ] && [ "$6" -ge "$2" ] && [ "$7" -le "$3" ] && [ "$8" -le "$4" ]
+}
