@@ -12,10 +12,11 @@ DesktopAtoms internAtoms(Display* display)
     char* names[] = {const_cast<char*>("_NET_SUPPORTED"), const_cast<char*>("_NET_WORKAREA"),
                      const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
                      const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_WM_PID"),
-                     const_cast<char*>("_NET_WM_ICON")};
+                     const_cast<char*>("_NET_WM_ICON"), const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING")};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
-    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7]};
 }
 
 }  // namespace

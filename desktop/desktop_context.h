@@ -13,6 +13,8 @@ struct DesktopAtoms {
     Atom frameExtents;         // _NET_FRAME_EXTENTS
     Atom wmPid;                // _NET_WM_PID
     Atom wmIcon;               // _NET_WM_ICON
+    Atom wmName;               // _NET_WM_NAME
+    Atom utf8String;           // UTF8_STRING
 };
 
 struct DesktopContext {
