@@ -433,3 +433,30 @@ frame_inside() {
     echo "$5 $6 $7 $8"
     [ "$5" -ge "$1" ] && [ "$6" -ge "$2" ] && [ "$7" -le "$3" ] && [ "$8" -le "$4" ]
 }
+
+# start_game_timed BINARY ARTIFACT_DIR: as start_game, and sets shown_ms to
+# the milliseconds from the start to the window seen mapped, looked for
+# without pause (each look costs a few milliseconds).
+start_game_timed() {
+    local attempt started
+    for attempt in 1 2 3; do
+        started=$(date +%s%N)
+        "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
+        game_pid=$!
+        game_window=""
+        while kill -0 "$game_pid" 2>/dev/null; do
+            game_window=$(xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+            [ -n "$game_window" ] && break
+            [ $(($(date +%s%N) - started)) -lt 20000000000 ] || fail "no window titled Orbivane was mapped"
+        done
+        if [ -n "$game_window" ]; then
+            shown_ms=$((($(date +%s%N) - started) / 1000000))
+            return 0
+        fi
+        wait "$game_pid" 2>/dev/null || true
+        grep -q 'failed to open display' "$2/stderr.txt" ||
+            fail "the game exited during start-up: $(cat "$2/stderr.txt")"
+        sleep 0.5
+    done
+    fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
+}
