@@ -30,24 +30,24 @@ opens_on() {
     echo "$name: the window with its frame spans $frame"
 }
 
+# plays_on_both NAME: the game opens and plays on the laptop panel, then on
+# the large monitor.
+plays_on_both() {
+    opens_on "$1, laptop" "${laptop[@]}"
+    play_in_given_window "$1-laptop" "$toy_button" images/toyinstructions.png
+    stop_game
+    opens_on "$1, large monitor" "${large[@]}"
+    play_in_given_window "$1-large" "$game_button" images/gameinstructions.png
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+}
+
 two_monitors
-opens_on "no window manager, laptop" "${laptop[@]}"
-play_in_given_window monitors-laptop "$toy_button" images/toyinstructions.png
-stop_game
-opens_on "no window manager, large monitor" "${large[@]}"
-play_in_given_window monitors-large "$game_button" images/gameinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+plays_on_both no-window-manager
 stop_desktop
 
 two_monitors
 start_desktop_program openbox-monitors openbox
 wait_for_window_manager
-opens_on "openbox, laptop" "${laptop[@]}"
-play_in_given_window openbox-laptop "$toy_button" images/toyinstructions.png
-stop_game
-opens_on "openbox, large monitor" "${large[@]}"
-play_in_given_window openbox-large "$game_button" images/gameinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+plays_on_both openbox
 echo "desktop_monitors: on either monitor, with no window manager and under openbox, the window opens whole on the monitor under the pointer and plays"

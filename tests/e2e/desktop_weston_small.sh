@@ -17,18 +17,8 @@ panel_height=32
 frame_top=26
 
 start_display 1280x1024
-export XDG_RUNTIME_DIR="$artifacts/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-start_desktop_program weston-small weston --backend=x11-backend.so --xwayland \
-    --width=$output_width --height=$output_height --socket=orbivane-wayland-small
-xwayland_display=""
-for _ in $(seq 100); do
-    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/weston-small.log")
-    [ -n "$xwayland_display" ] && break
-    sleep 0.1
-done
-[ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/weston-small.log")"
-export DISPLAY=$xwayland_display
+start_weston weston-small --backend=x11-backend.so --width=$output_width \
+    --height=$output_height --socket=orbivane-wayland-small
 
 start_game "$game" "$artifacts"
 read -r left top width height <<<"$(window_on_screen)"

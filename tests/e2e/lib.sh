@@ -460,3 +460,21 @@ start_game_timed() {
     done
     fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
 }
+
+# start_weston NAME ARGUMENTS...: weston with XWayland, its log NAME.log,
+# given the arguments (back end, output size, socket); returns once
+# XWayland listens, with its display made the current one.
+start_weston() {
+    local name=$1 xwayland_display=""
+    shift
+    export XDG_RUNTIME_DIR="$artifacts/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    start_desktop_program "$name" weston --xwayland "$@"
+    for _ in $(seq 100); do
+        xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/$name.log")
+        [ -n "$xwayland_display" ] && break
+        sleep 0.1
+    done
+    [ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/$name.log")"
+    export DISPLAY=$xwayland_display
+}
