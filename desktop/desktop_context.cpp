@@ -12,10 +12,13 @@ DesktopAtoms internAtoms(Display* display)
     char* names[] = {const_cast<char*>("_NET_SUPPORTED"), const_cast<char*>("_NET_WORKAREA"),
                      const_cast<char*>("_NET_REQUEST_FRAME_EXTENTS"),
                      const_cast<char*>("_NET_FRAME_EXTENTS"), const_cast<char*>("_NET_WM_PID"),
-                     const_cast<char*>("_NET_WM_ICON")};
+                     const_cast<char*>("_NET_WM_ICON"), const_cast<char*>("_NET_WM_NAME"),
+                     const_cast<char*>("UTF8_STRING"),
+                     const_cast<char*>("_NET_SUPPORTING_WM_CHECK")};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
-    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3], atoms[4], atoms[5], atoms[6], atoms[7],
+            atoms[8]};
 }
 
 }  // namespace
@@ -49,4 +52,23 @@ std::vector<long> readProperty(const DesktopContext& desktop, Window window, Ato
     if (data != nullptr)
         XFree(data);
     return values;
+}
+
+std::string readText(const DesktopContext& desktop, Window window, Atom property, long maxBytes)
+{
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned char* data = nullptr;
+    unsigned long remaining = 0;
+    // The length is counted in 32-bit units.
+    int status = XGetWindowProperty(desktop.display, window, property, 0, (maxBytes + 3) / 4, False,
+                                    desktop.atoms.utf8String, &actualType, &format, &items,
+                                    &remaining, &data);
+    std::string text;
+    if (status == Success && actualType == desktop.atoms.utf8String && format == 8)
+        text.assign(reinterpret_cast<char*>(data), items);
+    if (data != nullptr)
+        XFree(data);
+    return text;
 }

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <string>
 #include <vector>
 
 struct DesktopAtoms {
@@ -13,6 +14,9 @@ struct DesktopAtoms {
     Atom frameExtents;         // _NET_FRAME_EXTENTS
     Atom wmPid;                // _NET_WM_PID
     Atom wmIcon;               // _NET_WM_ICON
+    Atom wmName;               // _NET_WM_NAME
+    Atom utf8String;           // UTF8_STRING
+    Atom supportingWmCheck;    // _NET_SUPPORTING_WM_CHECK: the window manager's own window
 };
 
 struct DesktopContext {
@@ -28,3 +32,7 @@ DesktopContext* desktopContext();
 // type; empty where the property is missing or of another type or format.
 std::vector<long> readProperty(const DesktopContext& desktop, Window window, Atom property,
                                Atom type, long maxItems);
+
+// A window's UTF8_STRING property (at most maxBytes of it); empty where it
+// is missing or of another type.
+std::string readText(const DesktopContext& desktop, Window window, Atom property, long maxBytes);

@@ -54,10 +54,13 @@ extern "C" int XMapWindow(Display* display, Window window)
     // unplaced; Xlib's own XMapWindow always returns 1.
     if (xlibMap == nullptr)
         return 0;
-    if (firstMap.armed) {
-        firstMap.armed = false;
-        if (DesktopContext* desktop = desktopContext())
-            placed = placeAndName(*desktop, window, firstMap.preferred, firstMap.icon).area;
-    }
-    return xlibMap(display, window);
+    DesktopContext* desktop = firstMap.armed ? desktopContext() : nullptr;
+    firstMap.armed = false;
+    if (desktop == nullptr)
+        return xlibMap(display, window);
+    Placement placement = placeAndName(*desktop, window, firstMap.preferred, firstMap.icon);
+    placed = placement.place.area;
+    int mapped = xlibMap(display, window);
+    placed = fitToDrawnFrame(*desktop, window, placement).area;
+    return mapped;
 }

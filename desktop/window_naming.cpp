@@ -5,12 +5,16 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstring>
 
 void nameWindow(const DesktopContext& desktop, Window window, const std::vector<unsigned long>& icon)
 {
     Display* display = desktop.display;
     XClassHint classHint{const_cast<char*>(windowInstanceName), const_cast<char*>(windowClassName)};
     XSetClassHint(display, window, &classHint);
+    XChangeProperty(display, window, desktop.atoms.wmName, desktop.atoms.utf8String, 8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(windowTitle),
+                    static_cast<int>(std::strlen(windowTitle)));
     // A process id means something only together with the machine it runs on.
     char host[HOST_NAME_MAX + 1] = {};
     if (gethostname(host, sizeof host - 1) == 0) {

@@ -9,6 +9,19 @@ struct ScreenArea {
     int x, y, width, height;
 };
 
+// A point of the screen, in screen pixels.
+struct ScreenPoint {
+    int x, y;
+};
+
+// The monitors the screen shows, as the server lists them, and where the
+// pointer is.
+struct MonitorLayout {
+    std::vector<ScreenArea> monitors;  // empty where the server lists none
+    int primary;                       // the primary monitor's index; -1 where none is
+    ScreenPoint pointer;
+};
+
 // How far a window manager's frame reaches beyond the window on each side.
 struct FrameExtents {
     int left, right, top, bottom;  // pixels
@@ -43,6 +56,14 @@ constexpr int windowCreatedAtY = 0;
 // may keep parts of the screen for itself, so it places the window by its
 // own rules.
 WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop);
+
+// As placeOnDesktop, on the monitor the window opens on: the one under the
+// pointer, else the primary one, else the first. The desktop's usable area
+// is cut to that monitor (a work area that does not reach it leaves the
+// whole monitor), and the preferred place counts from the monitor's corner.
+// With no monitor listed, placeOnDesktop as it is.
+WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& layout,
+                           const Desktop& desktop);
 
 // Makes the next top-level window the toolkit maps (its one window) placed
 // and named before it is first mapped: the toolkit creates and maps its

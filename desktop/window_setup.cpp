@@ -2,24 +2,18 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <chrono>
 
+#include "desktop/frame_extents.h"
+#include "desktop/monitor_layout.h"
 #include "desktop/window_naming.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-// A window manager answers a request for frame extents within a few of its
-// event loops; one that never answers costs the start-up this much.
-constexpr auto frameExtentsWait = std::chrono::milliseconds(200);
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
-constexpr long extentItems = 4;  // left, right, top, bottom
 
 // Whether a running window manager lists the atom among what it supports.
 bool windowManagerSupports(const DesktopContext& desktop, Atom wanted)
@@ -38,60 +32,6 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Bool isPropertyChangeOf(Display*, XEvent* event, XPointer window)
-{
-    return event->type == PropertyNotify &&
-           event->xproperty.window == *reinterpret_cast<Window*>(window);
-}
-
-// Waits until the window's frame extents change or the deadline passes.
-// Every property change of the window is taken from the queue: the module
-// alone asks for them, and only while it waits here.
-bool frameExtentsChange(const DesktopContext& desktop, Window window, Clock::time_point deadline)
-{
-    XEvent event;
-    while (true) {
-        while (XCheckIfEvent(desktop.display, &event, isPropertyChangeOf,
-                             reinterpret_cast<XPointer>(&window)))
-            if (event.xproperty.atom == desktop.atoms.frameExtents)
-                return true;
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
-        pollfd connection{ConnectionNumber(desktop.display), POLLIN, 0};
-        if (left.count() <= 0 || poll(&connection, 1, static_cast<int>(left.count())) <= 0)
-            return false;
-    }
-}
-
-// Asks the window manager what frame it will put around the window, not yet
-// mapped, and waits a moment for the answer; no frame when none comes.
-FrameExtents frameExtents(const DesktopContext& desktop, Window window)
-{
-    Display* display = desktop.display;
-    // The toolkit's own events on the window are kept as they are.
-    XWindowAttributes attributes{};
-    if (XGetWindowAttributes(display, window, &attributes) == 0)
-        return {0, 0, 0, 0};
-    XSelectInput(display, window, attributes.your_event_mask | PropertyChangeMask);
-    XEvent request{};
-    request.xclient.type = ClientMessage;
-    request.xclient.window = window;
-    request.xclient.message_type = desktop.atoms.requestFrameExtents;
-    request.xclient.format = 32;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &request);
-    auto deadline = Clock::now() + frameExtentsWait;
-    auto read = [&] {
-        return readProperty(desktop, window, desktop.atoms.frameExtents, XA_CARDINAL, extentItems);
-    };
-    std::vector<long> extents = read();
-    while (extents.size() < extentItems && frameExtentsChange(desktop, window, deadline))
-        extents = read();
-    XSelectInput(display, window, attributes.your_event_mask);
-    if (extents.size() < extentItems)
-        return {0, 0, 0, 0};
-    return {int(extents[0]), int(extents[1]), int(extents[2]), int(extents[3])};
-}
-
 Desktop readDesktop(const DesktopContext& desktop, Window window)
 {
     Display* display = desktop.display;
@@ -108,7 +48,7 @@ Desktop readDesktop(const DesktopContext& desktop, Window window)
                       : ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
     // i3, for one, cannot tell its frame: the window is then placed as if it had none.
     read.frame = read.managed && windowManagerSupports(desktop, desktop.atoms.requestFrameExtents)
-                     ? frameExtents(desktop, window)
+                     ? toldFrameExtents(desktop, window)
                      : FrameExtents{0, 0, 0, 0};
     return read;
 }
@@ -133,23 +73,51 @@ void fixSizeHints(Display* display, Window window, const WindowPlace& place)
     XFree(hints);
 }
 
+// Moves and sizes the window as placed; a window manager places the frame's
+// corner where the window is asked to go.
+void applyPlace(Display* display, Window window, const WindowPlace& place)
+{
+    fixSizeHints(display, window, place);
+    const ScreenArea& area = place.area;
+    if (place.positioned)
+        XMoveResizeWindow(display, window, area.x, area.y, area.width, area.height);
+    else
+        XResizeWindow(display, window, area.width, area.height);
+}
+
+bool samePlace(const WindowPlace& one, const WindowPlace& other)
+{
+    const ScreenArea& a = one.area;
+    const ScreenArea& b = other.area;
+    return one.positioned == other.positioned && a.x == b.x && a.y == b.y &&
+           a.width == b.width && a.height == b.height;
+}
+
 }  // namespace
 
-WindowPlace placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
-                         const std::vector<unsigned long>& icon)
+Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
+                       const std::vector<unsigned long>& icon)
 {
     Display* display = desktop.display;
     nameWindow(desktop, window, icon);
     // The frame a window manager tells depends on whether the window can be
     // resized, so the hints say it cannot before the frame is asked for.
     fixSizeHints(display, window, {{0, 0, preferred.width, preferred.height}, false});
-    WindowPlace place = placeOnDesktop(preferred, readDesktop(desktop, window));
-    fixSizeHints(display, window, place);
-    const ScreenArea& area = place.area;
-    // A window manager places the frame's corner where the window is asked to go.
-    if (place.positioned)
-        XMoveResizeWindow(display, window, area.x, area.y, area.width, area.height);
-    else
-        XResizeWindow(display, window, area.width, area.height);
+    Placement placement{preferred, readMonitorLayout(desktop), readDesktop(desktop, window), {}};
+    placement.place = placeOnMonitor(preferred, placement.layout, placement.desktop);
+    applyPlace(display, window, placement.place);
+    return placement;
+}
+
+WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const Placement& placement)
+{
+    if (!placement.desktop.managed)
+        return placement.place;
+    Desktop drawn = placement.desktop;
+    drawn.frame = drawnFrameExtents(desktop, window);
+    WindowPlace place = placeOnMonitor(placement.preferred, placement.layout, drawn);
+    if (samePlace(place, placement.place))
+        return placement.place;
+    applyPlace(desktop.display, window, place);
     return place;
 }

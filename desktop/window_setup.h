@@ -7,7 +7,20 @@
 #include "desktop/desktop_context.h"
 #include "desktop/window_placement.h"
 
+// What the placement before the first map went by, and where it put the window.
+struct Placement {
+    ScreenArea preferred;
+    MonitorLayout layout;
+    Desktop desktop;  // its frame as the window manager told it, zeros where it did not
+    WindowPlace place;
+};
+
 // Names the window, reads the desktop, fixes the size hints and moves and
-// sizes the window as placeOnDesktop decides; returns that place.
-WindowPlace placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
-                         const std::vector<unsigned long>& icon);
+// sizes the window as placeOnMonitor decides.
+Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
+                       const std::vector<unsigned long>& icon);
+
+// Once the window is mapped under a window manager, places it again with
+// the frame the window manager draws round it, where that differs from the
+// frame it told; returns where the window now goes.
+WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const Placement& placement);

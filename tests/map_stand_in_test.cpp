@@ -14,6 +14,24 @@
 
 namespace {
 
+// A window's property of type UTF8_STRING as text; empty where it has none.
+std::string utf8Property(Display* display, Window window, const char* name)
+{
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False,
+                       XInternAtom(display, "UTF8_STRING", False), &type, &format, &items,
+                       &remaining, &data);
+    std::string text;
+    if (data != nullptr && format == 8)
+        text.assign(reinterpret_cast<char*>(data), items);
+    if (data != nullptr)
+        XFree(data);
+    return text;
+}
+
 class PlainWindow : public GlTest {
 protected:
     Display* display = nullptr;
@@ -89,6 +107,7 @@ TEST_F(PlainWindow, TheArmedFirstMapPlacesAndNamesTheWindowBeforeItShows)
     EXPECT_EQ(std::string(classHint.res_class), "Orbivane");
     XFree(classHint.res_name);
     XFree(classHint.res_class);
+    EXPECT_EQ(utf8Property(display, window, "_NET_WM_NAME"), "Orbivane");
     Atom type = None;
     int format = 0;
     unsigned long items = 0, remaining = 0;

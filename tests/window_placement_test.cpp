@@ -55,6 +55,77 @@ TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
     }
 }
 
+struct MonitorCase {
+    const char* desktop;
+    MonitorLayout layout;
+    Desktop given;  // its usable area: the work area or the whole screen
+    WindowPlace expected;
+};
+
+// A 1366 x 768 laptop panel left of a 1920 x 1080 monitor, tops aligned, on
+// one 3286 x 1080 screen; and a 1366 x 768 monitor below a 1920 x 1080 one
+// on a 1920 x 1848 screen.
+const std::vector<ScreenArea> sideBySide{{0, 0, 1366, 768}, {1366, 0, 1920, 1080}};
+const std::vector<ScreenArea> stacked{{0, 0, 1920, 1080}, {0, 1080, 1366, 768}};
+const std::vector<ScreenArea> withWholeOutput{{0, 0, 3286, 1080}, {0, 0, 1366, 768},
+                                              {1366, 0, 1920, 1080}};
+constexpr ScreenPoint onLaptop{200, 200};
+constexpr ScreenPoint onLarge{2000, 500};
+constexpr ScreenPoint belowLaptop{200, 900};  // on the screen, on neither monitor
+constexpr ScreenPoint onTop{500, 500};
+constexpr ScreenPoint onBottom{500, 1500};
+constexpr ScreenArea wideScreen{0, 0, 3286, 1080};
+constexpr ScreenArea tallScreen{0, 0, 1920, 1848};
+constexpr FrameExtents westonFrame{0, 0, 26, 0};
+
+TEST(WindowPlacement, TheWindowOpensWholeOnTheMonitorUnderThePointer)
+{
+    const MonitorCase cases[] = {
+        {"laptop, no window manager", {sideBySide, -1, onLaptop}, {wideScreen, false, false, noFrame},
+         {{100, 0, 1024, 768}, true}},
+        {"large monitor, no window manager", {sideBySide, -1, onLarge},
+         {wideScreen, false, false, noFrame}, {{1466, 100, 1024, 768}, true}},
+        {"laptop, framed", {sideBySide, -1, onLaptop}, {wideScreen, true, true, titleBar},
+         {{100, 0, 996, 747}, true}},
+        {"large monitor, framed, panel below it", {sideBySide, -1, onLarge},
+         {{0, 0, 3286, 1050}, true, true, titleBar}, {{1466, 100, 1024, 768}, true}},
+        {"laptop, framed, panel above", {sideBySide, -1, onLaptop},
+         {{0, 24, 3286, 1056}, true, true, titleBar}, {{100, 24, 964, 723}, true}},
+        {"work area only on the other monitor", {sideBySide, -1, onLaptop},
+         {{1366, 0, 1920, 1080}, true, true, titleBar}, {{100, 0, 996, 747}, true}},
+        {"pointer off both, primary second", {sideBySide, 1, belowLaptop},
+         {wideScreen, false, false, noFrame}, {{1466, 100, 1024, 768}, true}},
+        {"pointer off both, no primary", {sideBySide, -1, belowLaptop},
+         {wideScreen, false, false, noFrame}, {{100, 0, 1024, 768}, true}},
+        {"pointer beats primary", {sideBySide, 1, onLaptop}, {wideScreen, false, false, noFrame},
+         {{100, 0, 1024, 768}, true}},
+        {"the output's own monitor listed first, spanning both", {withWholeOutput, 0, onLaptop},
+         {wideScreen, false, false, noFrame}, {{100, 0, 1024, 768}, true}},
+        {"upper monitor", {stacked, -1, onTop}, {tallScreen, false, false, noFrame},
+         {{100, 100, 1024, 768}, true}},
+        {"lower monitor", {stacked, -1, onBottom}, {tallScreen, false, false, noFrame},
+         {{100, 1080, 1024, 768}, true}},
+        {"lower monitor, framed, panel above the upper", {stacked, 0, onBottom},
+         {{0, 30, 1920, 1818}, true, true, titleBar}, {{100, 1080, 996, 747}, true}},
+        {"no work area, frame unknown", {sideBySide, -1, onLaptop},
+         {wideScreen, false, true, noFrame}, {{0, 0, 1024, 768}, false}},
+        {"no work area, frame measured", {sideBySide, -1, onLaptop},
+         {wideScreen, false, true, westonFrame}, {{0, 0, 989, 742}, false}},
+        {"no work area, large monitor", {sideBySide, -1, onLarge},
+         {wideScreen, false, true, westonFrame}, {{0, 0, 1024, 768}, false}},
+        {"no monitor listed", {{}, -1, onLaptop}, {{0, 0, 1280, 1024}, false, false, noFrame},
+         {{100, 100, 1024, 768}, true}},
+    };
+    for (const auto& c : cases) {
+        WindowPlace place = placeOnMonitor({100, 100, windowWidth, windowHeight}, c.layout, c.given);
+        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
+        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
+        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
+        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
+        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+    }
+}
+
 // Pixel (x, y) of the icon image that starts at offset in the icon data.
 unsigned long iconPixel(const std::vector<unsigned long>& icon, size_t offset, int x, int y)
 {

@@ -12,16 +12,18 @@ trap stop_desktop EXIT
 
 launches=30
 
-# check_window_names: WM_CLASS, _NET_WM_PID and _NET_WM_ICON as xprop reads them.
+# check_window_names: _NET_WM_NAME, WM_CLASS, _NET_WM_PID and _NET_WM_ICON as xprop reads them.
 check_window_names() {
-    local class pid icons
+    local title class pid icons
+    title=$(xprop -id "$game_window" _NET_WM_NAME)
+    [ "$title" = '_NET_WM_NAME(UTF8_STRING) = "Orbivane"' ] || fail "the window's title: $title"
     class=$(xprop -id "$game_window" WM_CLASS)
     [ "$class" = 'WM_CLASS(STRING) = "orbivane", "Orbivane"' ] || fail "the window's class: $class"
     pid=$(xprop -id "$game_window" _NET_WM_PID)
     [ "$pid" = "_NET_WM_PID(CARDINAL) = $game_pid" ] || fail "the window's process: $pid (the game is $game_pid)"
     icons=$(xprop -id "$game_window" _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | tr '\n' ' ')
     [ "$icons" = "Icon (64 x 64) Icon (128 x 128) " ] || fail "the window's icons: '$icons'"
-    echo "names: $class; $pid; icons $icons"
+    echo "names: $title; $class; $pid; icons $icons"
 }
 
 # form_a_mass LAUNCH: from the title, into toy mode, a click on the field

@@ -11,18 +11,7 @@ begin_run "$1" "$2" desktop_weston
 trap stop_desktop EXIT
 
 start_display 1600x900
-export XDG_RUNTIME_DIR="$artifacts/runtime"
-mkdir -m 700 "$XDG_RUNTIME_DIR"
-start_desktop_program weston weston --backend=x11-backend.so --xwayland --width=1400 \
-    --height=880 --socket=orbivane-wayland
-xwayland_display=""
-for _ in $(seq 100); do
-    xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/weston.log")
-    [ -n "$xwayland_display" ] && break
-    sleep 0.1
-done
-[ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/weston.log")"
-export DISPLAY=$xwayland_display
+start_weston weston --backend=x11-backend.so --width=1400 --height=880 --socket=orbivane-wayland
 
 # weston's desktop shell keeps the top 32 rows for its panel, and the frame
 # it draws round an X window reaches 26 rows above the window (title bar and

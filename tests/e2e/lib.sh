@@ -412,3 +412,69 @@ play_in_given_window() {
     [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
     echo "$name: $size window, title whole, mode entered, mass formed under the pointer (0 px)"
 }
+
+# frame_extents: "left right top bottom" of the frame the window manager
+# says it put round the game's window; zeros where it says none.
+frame_extents() {
+    local extents
+    extents=$(xprop -id "$game_window" _NET_FRAME_EXTENTS | sed -n 's/.*= //p' | tr -d ,)
+    echo "${extents:-0 0 0 0}"
+}
+
+# frame_inside X Y W H: whether the game's window with its frame lies wholly
+# inside that area of the screen; prints the frame's "left top right bottom".
+frame_inside() {
+    local left top width height frame_left frame_right frame_top frame_bottom
+    read -r left top width height <<<"$(window_on_screen)"
+    read -r frame_left frame_right frame_top frame_bottom <<<"$(frame_extents)"
+    set -- "$1" "$2" "$(($1 + $3))" "$(($2 + $4))" \
+        "$((left - frame_left))" "$((top - frame_top))" "$((left + width + frame_right))" \
+        "$((top + height + frame_bottom))"
+    echo "$5 $6 $7 $8"
+    [ "$5" -ge "$1" ] && [ "$6" -ge "$2" ] && [ "$7" -le "$3" ] && [ "$8" -le "$4" ]
+}
+
+# start_game_timed BINARY ARTIFACT_DIR: as start_game, and sets shown_ms to
+# the milliseconds from the start to the window seen mapped, looked for
+# without pause (each look costs a few milliseconds).
+start_game_timed() {
+    local attempt started
+    for attempt in 1 2 3; do
+        started=$(date +%s%N)
+        "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
+        game_pid=$!
+        game_window=""
+        while kill -0 "$game_pid" 2>/dev/null; do
+            game_window=$(xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
+            [ -n "$game_window" ] && break
+            [ $(($(date +%s%N) - started)) -lt 20000000000 ] || fail "no window titled Orbivane was mapped"
+        done
+        if [ -n "$game_window" ]; then
+            shown_ms=$((($(date +%s%N) - started) / 1000000))
+            return 0
+        fi
+        wait "$game_pid" 2>/dev/null || true
+        grep -q 'failed to open display' "$2/stderr.txt" ||
+            fail "the game exited during start-up: $(cat "$2/stderr.txt")"
+        sleep 0.5
+    done
+    fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
+}
+
+# start_weston NAME ARGUMENTS...: weston with XWayland, its log NAME.log,
+# given the arguments (back end, output size, socket); returns once
+# XWayland listens, with its display made the current one.
+start_weston() {
+    local name=$1 xwayland_display=""
+    shift
+    export XDG_RUNTIME_DIR="$artifacts/runtime"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    start_desktop_program "$name" weston --xwayland "$@"
+    for _ in $(seq 100); do
+        xwayland_display=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$artifacts/$name.log")
+        [ -n "$xwayland_display" ] && break
+        sleep 0.1
+    done
+    [ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/$name.log")"
+    export DISPLAY=$xwayland_display
+}
