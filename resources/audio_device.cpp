@@ -76,7 +76,9 @@ struct SoundDevice {
     // The music's own output; 0 when it could not be opened.
     SDL_AudioDeviceID musicOutput = 0;
     bool musicHadItsOwnOutput = false;
-    bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
+    // Until each output's thread has asked for real-time scheduling.
+    bool raisesEffectsThread = false;
+    bool raisesMusicThread = false;
     // Held by whoever opens, closes or decodes through SDL: the main thread
     // and the reconnection watch.
     std::mutex deviceLock;
@@ -89,12 +91,14 @@ SoundDevice device;
 // desktop the mixing thread waits behind the game's own drawing, however high
 // its nice value. Where the system allows it (root, or the real-time limit
 // the audio group has on many desktops), the thread is moved ahead of every
-// ordinary one; it asks once, and else stays as SDL left it.
-void raiseMixingThreadOnce()
+// ordinary one; it asks once, and else stays as SDL left it. On PipeWire's
+// own driver the graph wakes each output's thread every cycle, and a music
+// thread left behind the game's drawing misses cycles, so both threads ask.
+void raiseThreadOnce(bool& raises)
 {
-    if (!device.raisesMixingThread)
+    if (!raises)
         return;
-    device.raisesMixingThread = false;
+    raises = false;
     sched_param lowestRealTime{};
     lowestRealTime.sched_priority = sched_get_priority_min(SCHED_RR);
     pthread_setschedparam(pthread_self(), SCHED_RR, &lowestRealTime);
@@ -104,12 +108,13 @@ void raiseMixingThreadOnce()
 // has no channel and no music of its own).
 void runEffectsOutput(void*, Uint8* stream, int bytes)
 {
-    raiseMixingThreadOnce();
+    raiseThreadOnce(device.raisesEffectsThread);
     device.fillEffects(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
 void runMusicOutput(void*, Uint8* stream, int bytes)
 {
+    raiseThreadOnce(device.raisesMusicThread);
     device.fillMusic(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
@@ -176,12 +181,13 @@ SDL_AudioDeviceID openMusicOutput()
 // effects' output cannot be opened. The caller holds the device lock.
 bool startOutputs()
 {
+    device.raisesEffectsThread = playsToADevice();
+    device.raisesMusicThread = device.raisesEffectsThread;
     if (!openEffectsOutput())
         return false;
     device.effectsOutput = onlyOpenOutput();
     device.musicOutput = device.musicHadItsOwnOutput ? openMusicOutput() : 0;
     Mix_AllocateChannels(0);
-    device.raisesMixingThread = playsToADevice();
     Mix_SetPostMix(runEffectsOutput, nullptr);
     return true;
 }
