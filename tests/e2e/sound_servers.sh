@@ -3,7 +3,8 @@
 # usual way (in the runtime directory): PulseAudio, and PipeWire with its
 # PulseAudio service. Each plays into a null sink recorded through its
 # monitor; the music must be heard and a formation's sound stand out of it.
-# Then PulseAudio is stopped and started again under the playing game, three
+# On PipeWire's own driver the music must play without a gap and the effects
+# keep their buffering. Then PulseAudio is stopped and started again under the playing game, three
 # times: each time the game's streams must come back, a formation be heard,
 # and the game's memory and threads stay as they were.
 set -euo pipefail
@@ -14,6 +15,9 @@ recording="/usr/bin/python3 $(dirname "$0")/recording.py"
 music_floor_dbfs=-50  # far above the null sink's silence, far below the music
 effect_rise_db=6      # how far above the music the formation's sound must reach
 bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
+gapless_music_seconds=20  # how long the music on PipeWire's own driver must play without a gap
+effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../resources/audio_output.h")
 server_away_seconds=3     # longer than the game takes to notice the server gone
 streams_back_seconds=5    # how soon the game's streams must be back on the returned server
 restart_signals=(TERM KILL TERM)  # a server stopped, one crashed, one stopped
@@ -220,8 +224,47 @@ hear_the_game_after_restarts() {
     stop_desktop "$first_part"
 }
 
+# node_latency_ms NAME: the latency the node of that name asks PipeWire for, in ms.
+node_latency_ms() {
+    pw-dump | python3 -c '
+import json, sys
+for item in json.load(sys.stdin):
+    props = item.get("info", {}).get("props", {})
+    if props.get("node.name") == sys.argv[1] and "node.latency" in props:
+        frames, rate = props["node.latency"].split("/")
+        print(round(1000 * int(frames) / int(rate)))
+        break
+' "$1"
+}
+
+# hear_the_music_on_pipewires_driver: the game on SDL's own PipeWire driver;
+# its music, recorded for a while once heard, must have no gap, and its
+# effects must ask for about the buffering they ask for on PulseAudio.
+hear_the_music_on_pipewires_driver() {
+    local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
+    start_server pipewire
+    SDL_AUDIODRIVER=pipewire start_game "$game" "$artifacts"
+    music_start=$(wait_for_music pipewire) || fail "pipewire driver: no music in the recording: $music_start"
+    sleep "$gapless_music_seconds"
+    effects_ms=$(node_latency_ms "Sound effects")
+    music_ms=$(node_latency_ms "Music")
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    tail -c +$(($(echo "$music_start * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/pipewire/recording.raw" \
+        >"$artifacts/pipewire/music.raw"
+    gaps=$(/usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/pipewire/music.raw")
+    echo "pipewire driver: music $gaps; effects ask for ${effects_ms:-no} ms, music for ${music_ms:-no} ms"
+    [[ "$gaps" == *" gaps=0 "* ]] || fail "pipewire driver: the music has gaps: $gaps"
+    [ -n "$effects_ms" ] && [ "$effects_ms" -ge $((effects_latency_ms / 2)) ] &&
+        [ "$effects_ms" -le $((effects_latency_ms * 2)) ] ||
+        fail "pipewire driver: the effects ask for ${effects_ms:-no} ms, not about $effects_latency_ms ms"
+    stop_desktop "$first_part"
+}
+
 start_display 1280x1024
 unset SDL_AUDIODRIVER PULSE_SERVER
 hear_the_game pulseaudio
 hear_the_game pipewire
+hear_the_music_on_pipewires_driver
 hear_the_game_after_restarts
