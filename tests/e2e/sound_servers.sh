@@ -3,14 +3,11 @@
 # usual way (in the runtime directory): PulseAudio, and PipeWire with its
 # PulseAudio service. Each plays into a null sink recorded through its
 # monitor; the music must be heard and a formation's sound stand out of it.
-# On PipeWire's own driver the music must play without a gap and the effects
-# keep their buffering. Then PulseAudio is stopped and started again under the playing game, three
+# Then PulseAudio is stopped and started again under the playing game, three
 # times: each time the game's streams must come back, a formation be heard,
 # and the game's memory and threads stay as they were.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-begin_run "$1" "$2" sound_servers
-trap stop_desktop EXIT
 recording="/usr/bin/python3 $(dirname "$0")/recording.py"
 music_floor_dbfs=-50  # far above the null sink's silence, far below the music
 effect_rise_db=6      # how far above the music the formation's sound must reach
@@ -239,7 +236,8 @@ for item in json.load(sys.stdin):
 
 # hear_the_music_on_pipewires_driver: the game on SDL's own PipeWire driver;
 # its music, recorded for a while once heard, must have no gap, and its
-# effects must ask for about the buffering they ask for on PulseAudio.
+# effects must ask for about the buffering they ask for on PulseAudio
+# (sound_pipewire_driver.sh runs it).
 hear_the_music_on_pipewires_driver() {
     local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
     start_server pipewire
@@ -262,9 +260,12 @@ hear_the_music_on_pipewires_driver() {
     stop_desktop "$first_part"
 }
 
+# The other sound runs source this file for the parts above.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+begin_run "$1" "$2" sound_servers
+trap stop_desktop EXIT
 start_display 1280x1024
 unset SDL_AUDIODRIVER PULSE_SERVER
 hear_the_game pulseaudio
 hear_the_game pipewire
-hear_the_music_on_pipewires_driver
 hear_the_game_after_restarts
