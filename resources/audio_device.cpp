@@ -7,9 +7,13 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "resources/audio_output.h"
 
@@ -44,12 +48,41 @@ struct QuietStderr {
     }
 };
 
+// How often a lost sound server is looked for again: often enough that the
+// game is heard within moments of its return, rarely enough that a desktop
+// without one pays nothing for the attempts.
+constexpr auto reconnectionInterval = std::chrono::seconds(1);
+// SDL numbers the outputs opened by name from 2 (1 is its single legacy
+// output) and keeps at most 16 open.
+constexpr SDL_AudioDeviceID firstNamedOutput = 2;
+constexpr SDL_AudioDeviceID lastNamedOutput = 16;
+
+// Watches for the sound server going away (a restart, a crash, a headset's
+// profile switch) and opens the outputs again once it is back.
+struct ReconnectionWatch {
+    std::thread thread;
+    std::mutex mutex;  // guards stopping
+    std::condition_variable wake;
+    bool stopping = false;
+};
+
 struct SoundDevice {
     FillOutput fillEffects = nullptr;
     FillOutput fillMusic = nullptr;
+    // The driver the outputs first opened on; they reopen on it alone, so a
+    // server's short absence never moves the game to another one.
+    std::string driver;
+    SDL_AudioDeviceID effectsOutput = 0;
     // The music's own output; 0 when it could not be opened.
     SDL_AudioDeviceID musicOutput = 0;
-    bool raisesMixingThread = false;  // until the mixing thread has asked for real-time scheduling
+    bool musicHadItsOwnOutput = false;
+    // Until each output's thread has asked for real-time scheduling.
+    bool raisesEffectsThread = false;
+    bool raisesMusicThread = false;
+    // Held by whoever opens, closes or decodes through SDL: the main thread
+    // and the reconnection watch.
+    std::mutex deviceLock;
+    ReconnectionWatch watch;
 };
 
 SoundDevice device;
@@ -58,12 +91,14 @@ SoundDevice device;
 // desktop the mixing thread waits behind the game's own drawing, however high
 // its nice value. Where the system allows it (root, or the real-time limit
 // the audio group has on many desktops), the thread is moved ahead of every
-// ordinary one; it asks once, and else stays as SDL left it.
-void raiseMixingThreadOnce()
+// ordinary one; it asks once, and else stays as SDL left it. On PipeWire's
+// own driver the graph wakes each output's thread every cycle, and a music
+// thread left behind the game's drawing misses cycles, so both threads ask.
+void raiseThreadOnce(bool& raises)
 {
-    if (!device.raisesMixingThread)
+    if (!raises)
         return;
-    device.raisesMixingThread = false;
+    raises = false;
     sched_param lowestRealTime{};
     lowestRealTime.sched_priority = sched_get_priority_min(SCHED_RR);
     pthread_setschedparam(pthread_self(), SCHED_RR, &lowestRealTime);
@@ -73,12 +108,13 @@ void raiseMixingThreadOnce()
 // has no channel and no music of its own).
 void runEffectsOutput(void*, Uint8* stream, int bytes)
 {
-    raiseMixingThreadOnce();
+    raiseThreadOnce(device.raisesEffectsThread);
     device.fillEffects(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
 void runMusicOutput(void*, Uint8* stream, int bytes)
 {
+    raiseThreadOnce(device.raisesMusicThread);
     device.fillMusic(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
@@ -98,6 +134,16 @@ bool openEffectsOutput()
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, "Sound effects");
     return Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels, audioMixBufferFrames, nullptr,
                                0) == 0;
+}
+
+// SDL_mixer keeps its output's number to itself; while it is the only open
+// output, it is the one that plays.
+SDL_AudioDeviceID onlyOpenOutput()
+{
+    for (SDL_AudioDeviceID output = firstNamedOutput; output <= lastNamedOutput; ++output)
+        if (SDL_GetAudioDeviceStatus(output) != SDL_AUDIO_STOPPED)
+            return output;
+    return 0;
 }
 
 // SDL's disk driver writes each output to the file its device is named
@@ -130,6 +176,90 @@ SDL_AudioDeviceID openMusicOutput()
     return output;
 }
 
+// Opens the effects' output and, where it had one, the music's, and hooks the
+// effects' filler into the mixing thread; false, with nothing open, when the
+// effects' output cannot be opened. The caller holds the device lock.
+bool startOutputs()
+{
+    device.raisesEffectsThread = playsToADevice();
+    device.raisesMusicThread = device.raisesEffectsThread;
+    if (!openEffectsOutput())
+        return false;
+    device.effectsOutput = onlyOpenOutput();
+    device.musicOutput = device.musicHadItsOwnOutput ? openMusicOutput() : 0;
+    Mix_AllocateChannels(0);
+    Mix_SetPostMix(runEffectsOutput, nullptr);
+    return true;
+}
+
+// Closes whatever of the outputs is open. The caller holds the device lock.
+void stopOutputs()
+{
+    // Once the hook is removed the mixing thread touches no sound again.
+    Mix_SetPostMix(nullptr, nullptr);
+    if (device.musicOutput)
+        SDL_CloseAudioDevice(device.musicOutput);
+    device.musicOutput = 0;
+    device.effectsOutput = 0;
+    Mix_CloseAudio();
+}
+
+// SDL stops an output whose server went away, or whose writes fail, for good.
+bool outputsLost()
+{
+    if (SDL_GetAudioDeviceStatus(device.effectsOutput) == SDL_AUDIO_STOPPED)
+        return true;
+    return device.musicHadItsOwnOutput && SDL_GetAudioDeviceStatus(device.musicOutput) == SDL_AUDIO_STOPPED;
+}
+
+// The driver's connection to its server died with the server, so the driver
+// itself starts again before the outputs open; while the server is still
+// away, the driver does not start and the outputs stay closed until the next
+// look.
+void reopenOutputs()
+{
+    QuietStderr quiet;
+    stopOutputs();
+    if (SDL_AudioInit(device.driver.c_str()) != 0)
+        return;
+    if (!startOutputs() || outputsLost())
+        stopOutputs();
+}
+
+// Sleeps for one interval; true once the watch is to stop.
+bool waitForNextLook()
+{
+    std::unique_lock<std::mutex> lock(device.watch.mutex);
+    return device.watch.wake.wait_for(lock, reconnectionInterval, [] { return device.watch.stopping; });
+}
+
+void watchForLostOutputs()
+{
+    while (!waitForNextLook()) {
+        std::lock_guard<std::mutex> lock(device.deviceLock);
+        if (outputsLost())
+            reopenOutputs();
+    }
+}
+
+void startReconnectionWatch()
+{
+    device.watch.stopping = false;
+    device.watch.thread = std::thread(watchForLostOutputs);
+}
+
+void stopReconnectionWatch()
+{
+    if (!device.watch.thread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(device.watch.mutex);
+        device.watch.stopping = true;
+    }
+    device.watch.wake.notify_one();
+    device.watch.thread.join();
+}
+
 }  // namespace
 
 MixingLock::MixingLock()
@@ -145,23 +275,26 @@ MixingLock::~MixingLock() { pthread_mutex_destroy(&mutex); }
 
 bool openSoundOutputs(FillOutput fillEffects, FillOutput fillMusic)
 {
+    std::lock_guard<std::mutex> lock(device.deviceLock);
     QuietStderr quiet;
     // SDL would otherwise turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game could no longer be stopped by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
+    device.fillEffects = fillEffects;
+    device.fillMusic = fillMusic;
+    device.musicHadItsOwnOutput = true;
     // Without a device the subsystem is left up, idle: quitting it would wait
     // for SDL's device-watching thread to wake, up to a tenth of a second of
     // start-up on every machine without a sound card.
-    if (!openEffectsOutput())
+    if (!startOutputs())
         return false;
-    device.fillEffects = fillEffects;
-    device.fillMusic = fillMusic;
-    device.musicOutput = openMusicOutput();
-    Mix_AllocateChannels(0);
-    device.raisesMixingThread = playsToADevice();
-    Mix_SetPostMix(runEffectsOutput, nullptr);
+    device.musicHadItsOwnOutput = device.musicOutput != 0;
+    device.driver = SDL_GetCurrentAudioDriver();
+    // A file or nothing, what the disk and dummy drivers play to, never goes away.
+    if (playsToADevice())
+        startReconnectionWatch();
     return true;
 }
 
@@ -169,17 +302,15 @@ bool musicHasItsOwnOutput() { return device.musicOutput != 0; }
 
 void closeSoundOutputs()
 {
-    // Once the hook is removed the mixing thread touches no sound again.
-    Mix_SetPostMix(nullptr, nullptr);
-    if (device.musicOutput)
-        SDL_CloseAudioDevice(device.musicOutput);
-    device.musicOutput = 0;
-    Mix_CloseAudio();
+    stopReconnectionWatch();
+    std::lock_guard<std::mutex> lock(device.deviceLock);
+    stopOutputs();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 std::vector<int16_t> decodeSoundFile(const char* path)
 {
+    std::lock_guard<std::mutex> lock(device.deviceLock);
     QuietStderr quiet;
     Mix_Chunk* chunk = Mix_LoadWAV(path);
     if (!chunk)

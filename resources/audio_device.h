@@ -17,14 +17,19 @@ using FillOutput = void (*)(int16_t* output, size_t sampleCount);
 
 // Opens the default output for the effects, which fillEffects fills, and,
 // where a second can be opened, one for the music, which fillMusic fills.
-// False, with nothing open, when there is no sound device.
+// False, with nothing open, when there is no sound device. Once open, a
+// thread of their own looks once a second whether the sound server has gone
+// away and, when it has, opens them again as soon as it is back; the fillers
+// go on being called meanwhile, so the music carries on where it would have
+// been.
 bool openSoundOutputs(FillOutput fillEffects, FillOutput fillMusic);
 
 // Whether the music has an output of its own; when not, the effects' filler
 // must mix it in.
 bool musicHasItsOwnOutput();
 
-// Stops both outputs' threads and closes the outputs and SDL's audio.
+// Stops the outputs' threads and the reconnection's, and closes the outputs
+// and SDL's audio.
 void closeSoundOutputs();
 
 // A whole WAV or MP3 file decoded to the outputs' format, as interleaved

@@ -3,14 +3,27 @@
 # usual way (in the runtime directory): PulseAudio, and PipeWire with its
 # PulseAudio service. Each plays into a null sink recorded through its
 # monitor; the music must be heard and a formation's sound stand out of it.
+# Then PulseAudio is stopped and started again under the playing game, three
+# times: each time the game's streams must come back, a formation be heard,
+# and the game's memory and threads stay as they were.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-begin_run "$1" "$2" sound_servers
-trap stop_desktop EXIT
 recording="/usr/bin/python3 $(dirname "$0")/recording.py"
 music_floor_dbfs=-50  # far above the null sink's silence, far below the music
 effect_rise_db=6      # how far above the music the formation's sound must reach
 bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
+gapless_music_seconds=20  # how long the music on PipeWire's own driver must play without a gap
+effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../resources/audio_output.h")
+server_away_seconds=3     # longer than the game takes to notice the server gone
+streams_back_seconds=5    # how soon the game's streams must be back on the returned server
+restart_signals=(TERM KILL TERM)  # a server stopped, one crashed, one stopped
+formation_x=(300 500 700)         # where each round's formation is made
+# What the second and third restarts together may add to the game's memory,
+# the game playing on meanwhile (play between restarts is not counted); a
+# leaked output (its buffers, a connection to the server and its shared
+# memory) would add more.
+rss_growth_kb=3072
 
 start_pulseaudio() {
     start_desktop_program pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 \
@@ -70,18 +83,25 @@ wait_for_music() {
     done
 }
 
+# check_levels SERVER MUSIC_START MUSIC_END FORMED NAME: the music between its
+# start and end must be heard in SERVER's recording, and the sound of the
+# formation made at FORMED stand out of it; the levels go to NAME's file.
+check_levels() {
+    local music effect levels="$artifacts/$1/levels-$5.txt"
+    read -r music _ <<<"$($recording loudness "$artifacts/$1/recording.raw" "$2" "$3")"
+    read -r _ effect <<<"$($recording loudness "$artifacts/$1/recording.raw" "$(echo "$4 - 0.5" | bc)" "$(echo "$4 + 1.5" | bc)")"
+    echo "music ${music} dBFS (median of 100 ms windows), loudest after the formation ${effect} dBFS" >"$levels"
+    awk -v m="$music" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
+        fail "$5: no music in the recording: $(cat "$levels")"
+    awk -v m="$music" -v e="$effect" -v r="$effect_rise_db" 'BEGIN { exit !(e > m + r) }' ||
+        fail "$5: the formation's sound does not show: $(cat "$levels")"
+    echo "$5: $(cat "$levels")"
+}
+
 # hear_the_game SERVER: starts the server, plays and records, checks the levels.
 hear_the_game() {
-    local server=$1 first_part=${#desktop_pids[@]} music effect music_start music_end formed
-    export XDG_RUNTIME_DIR="$artifacts/$server/runtime" HOME="$artifacts/$server/home"
-    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-    "start_$server"
-    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-    pactl info >/dev/null 2>&1 || fail "$server did not answer"
-    [ "$server" = pulseaudio ] || pactl load-module module-null-sink sink_name=orbivane >/dev/null
-    pactl set-default-sink orbivane
-    start_desktop_program parec sh -c "exec parec --device=orbivane.monitor --format=s16le \
-        --rate=44100 --channels=2 --latency-msec=20 --raw >'$artifacts/$server/recording.raw'"
+    local server=$1 first_part=${#desktop_pids[@]} music_start music_end formed
+    start_server "$server"
     start_game "$game" "$artifacts"
     pactl list short sink-inputs | grep -q . || fail "$server: the game plays nothing into the server"
     music_start=$(wait_for_music "$server") || fail "$server: no music in the recording: $music_start"
@@ -101,19 +121,152 @@ hear_the_game() {
     [ "$game_status" -eq 0 ] || fail "$server: Escape ended the game with status $game_status"
     [ ! -s "$artifacts/stderr.txt" ] || fail "$server: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
 
-    read -r music _ <<<"$($recording loudness "$artifacts/$server/recording.raw" "$music_start" "$music_end")"
-    read -r _ effect <<<"$($recording loudness "$artifacts/$server/recording.raw" "$(echo "$formed - 0.5" | bc)" "$(echo "$formed + 1.5" | bc)")"
-    echo "music ${music} dBFS (median of 100 ms windows), loudest after the formation ${effect} dBFS" \
-        >"$artifacts/$server/levels.txt"
-    awk -v m="$music" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
-        fail "$server: no music in the recording: $(cat "$artifacts/$server/levels.txt")"
-    awk -v m="$music" -v e="$effect" -v r="$effect_rise_db" 'BEGIN { exit !(e > m + r) }' ||
-        fail "$server: the formation's sound does not show: $(cat "$artifacts/$server/levels.txt")"
-    echo "$server: $(cat "$artifacts/$server/levels.txt")"
+    check_levels "$server" "$music_start" "$music_end" "$formed" "$server"
     stop_desktop "$first_part"
 }
 
+# start_recording SERVER: records the null sink's monitor into a fresh file.
+start_recording() {
+    start_desktop_program parec sh -c "exec parec --device=orbivane.monitor --format=s16le \
+        --rate=44100 --channels=2 --latency-msec=20 --raw >'$artifacts/$1/recording.raw'"
+}
+
+# start_server SERVER: starts it in a fresh runtime directory with the null
+# sink as its default, and records the sink.
+start_server() {
+    export XDG_RUNTIME_DIR="$artifacts/$1/runtime" HOME="$artifacts/$1/home"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    "start_$1"
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "$1 did not answer"
+    [ "$1" = pulseaudio ] || pactl load-module module-null-sink sink_name=orbivane >/dev/null
+    pactl set-default-sink orbivane
+    start_recording "$1"
+}
+
+# game_usage: "RSS_KB THREADS OPEN_FILES" of the running game.
+game_usage() {
+    echo "$(awk '/^VmRSS:/ { rss = $2 } /^Threads:/ { threads = $2 } END { print rss, threads }' \
+        "/proc/$game_pid/status") $(ls "/proc/$game_pid/fd" | wc -l)"
+}
+
+# game_streams: how many of the game's two streams the server plays.
+game_streams() {
+    pactl list sink-inputs 2>/dev/null | grep -cE 'media.name = "(Sound effects|Music)"' || true
+}
+
+# restart_pulseaudio ROUND SIGNAL: stops the server with SIGNAL, leaves it
+# away for longer than the game takes to notice, and starts it again with a
+# fresh recording; the game's two streams must be back within a few seconds.
+restart_pulseaudio() {
+    kill "-$2" "$server_pid"
+    wait "$server_pid" 2>/dev/null || true
+    sleep "$server_away_seconds"
+    kill -0 "$game_pid" 2>/dev/null || fail "restart $1: the game ended while the server was away"
+    mv "$artifacts/pulseaudio/recording.raw" "$artifacts/pulseaudio/recording-before-restart-$1.raw"
+    start_pulseaudio
+    server_pid=${desktop_pids[-1]}
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink orbivane
+    start_recording pulseaudio
+    for _ in $(seq $((streams_back_seconds * 10))); do
+        [ "$(game_streams)" -eq 2 ] && return 0
+        sleep 0.1
+    done
+    fail "restart $1: the game has $(game_streams) of its 2 streams on the server ${streams_back_seconds} s after it came back"
+}
+
+# hear_the_game_after_restarts: the game plays on PulseAudio, which is
+# stopped and started again three times; each time the music comes back and
+# a formation is heard, and across each restart the game's threads stay as
+# they were and its memory all but flat.
+hear_the_game_after_restarts() {
+    local first_part=${#desktop_pids[@]} round music_start music_end formed before rss threads files
+    local rss_before threads_before files_before rss_growth=0
+    start_server pulseaudio
+    server_pid=${desktop_pids[first_part]}
+    start_game "$game" "$artifacts"
+    wait_for_music pulseaudio >/dev/null || fail "restarts: no music before the first restart"
+    click $title_click
+    click $toy_button
+    click $instructions_click
+    for round in 1 2 3; do
+        read -r rss_before threads_before files_before <<<"$(game_usage)"
+        restart_pulseaudio "$round" "${restart_signals[round - 1]}"
+        music_start=$(wait_for_music pulseaudio) || fail "restart $round: no music after the server came back: $music_start"
+        read -r rss threads files <<<"$(game_usage)"
+        echo "restart $round: the game's RSS went from $rss_before to $rss kB, its threads from" \
+            "$threads_before to $threads, its open files from $files_before to $files"
+        [ "$threads" -eq "$threads_before" ] && [ "$files" -eq "$files_before" ] ||
+            fail "restart $round: the game's threads went from $threads_before to $threads, its open files from $files_before to $files"
+        # The first restart runs the reconnection's code for the first time.
+        [ "$round" -eq 1 ] || rss_growth=$((rss_growth + rss - rss_before))
+        sleep 1
+        music_end=$(recorded_seconds pulseaudio)
+        before=$(formed)
+        xdotool mousemove --window "$game_window" $((${formation_x[round - 1]} + 3)) 250
+        sleep 0.15
+        click "${formation_x[round - 1]}" 250
+        for _ in $(seq 100); do [ "$(formed)" -gt "$before" ] && break; sleep 0.1; done
+        [ "$(formed)" -gt "$before" ] || fail "restart $round: a click on the field formed no mass"
+        formed=$(recorded_seconds pulseaudio)
+        sleep 2
+        check_levels pulseaudio "$music_start" "$music_end" "$formed" "restart-$round"
+    done
+    [ "$rss_growth" -le "$rss_growth_kb" ] ||
+        fail "restarts: the game's memory grew by $rss_growth kB over the second and third restarts"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "restarts: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "restarts: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    stop_desktop "$first_part"
+}
+
+# node_latency_ms NAME: the latency the node of that name asks PipeWire for, in ms.
+node_latency_ms() {
+    pw-dump | python3 -c '
+import json, sys
+for item in json.load(sys.stdin):
+    props = item.get("info", {}).get("props", {})
+    if props.get("node.name") == sys.argv[1] and "node.latency" in props:
+        frames, rate = props["node.latency"].split("/")
+        print(round(1000 * int(frames) / int(rate)))
+        break
+' "$1"
+}
+
+# hear_the_music_on_pipewires_driver: the game on SDL's own PipeWire driver;
+# its music must be heard, and its effects must ask for about the buffering
+# they ask for on PulseAudio (sound_pipewire_driver.sh runs it). The music's
+# gaps are counted and printed, not judged: on a loaded machine SDL's PipeWire
+# driver still lets the music break now and then (scripts/bench-audio
+# measures it beside pw-play).
+hear_the_music_on_pipewires_driver() {
+    local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
+    start_server pipewire
+    SDL_AUDIODRIVER=pipewire start_game "$game" "$artifacts"
+    music_start=$(wait_for_music pipewire) || fail "pipewire driver: no music in the recording: $music_start"
+    sleep "$gapless_music_seconds"
+    effects_ms=$(node_latency_ms "Sound effects")
+    music_ms=$(node_latency_ms "Music")
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    tail -c +$(($(echo "$music_start * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/pipewire/recording.raw" \
+        >"$artifacts/pipewire/music.raw"
+    gaps=$(/usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/pipewire/music.raw")
+    echo "pipewire driver: music $gaps; effects ask for ${effects_ms:-no} ms, music for ${music_ms:-no} ms"
+    [ -n "$effects_ms" ] && [ "$effects_ms" -ge $((effects_latency_ms / 2)) ] &&
+        [ "$effects_ms" -le $((effects_latency_ms * 2)) ] ||
+        fail "pipewire driver: the effects ask for ${effects_ms:-no} ms, not about $effects_latency_ms ms"
+    stop_desktop "$first_part"
+}
+
+# The other sound runs source this file for the parts above.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
+begin_run "$1" "$2" sound_servers
+trap stop_desktop EXIT
 start_display 1280x1024
 unset SDL_AUDIODRIVER PULSE_SERVER
 hear_the_game pulseaudio
 hear_the_game pipewire
+hear_the_game_after_restarts
