@@ -240,6 +240,9 @@ void watchForLostOutputs()
         if (outputsLost())
             reopenOutputs();
     }
+    // SDL keeps the error of a failed reopen in storage of this thread's own,
+    // which it frees only for the threads it started itself.
+    SDL_TLSCleanup();
 }
 
 void startReconnectionWatch()

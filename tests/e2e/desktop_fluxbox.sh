@@ -3,7 +3,8 @@
 # extents among what it supports but never tells them, so no start may wait
 # for that answer: the window must show about as soon as under openbox on
 # the same screen in the same run (the quickest of three launches each, less
-# than 100 ms apart), and, its frame measured once drawn, lie with that frame
+# than 100 ms apart; not judged for the sanitized build, whose start-up is
+# slower throughout), and, its frame measured once drawn, lie with that frame
 # wholly inside the work area, clear of fluxbox's toolbar, and play with
 # clicks landing on the points drawn under them.
 set -euo pipefail
@@ -41,7 +42,7 @@ wait_for_window_manager
 quickest_start
 fluxbox_ms=$quickest
 echo "quickest start to a shown window: openbox $openbox_ms ms, fluxbox $fluxbox_ms ms"
-[ "$fluxbox_ms" -lt $((openbox_ms + allowed_ms)) ] ||
+built_with_sanitizers || [ "$fluxbox_ms" -lt $((openbox_ms + allowed_ms)) ] ||
     fail "under fluxbox the window shows after $fluxbox_ms ms, under openbox after $openbox_ms ms"
 
 read -r -a work_area <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //' | tr -d , | cut -d' ' -f1-4)"

@@ -23,6 +23,11 @@ begin_run() {
 # runs the same scripts.
 sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SUMMARY: UndefinedBehaviorSanitizer'
 
+# built_with_sanitizers: whether the game under test is the sanitized build,
+# whose timings and memory say nothing of the released game's (freed memory
+# waits in the sanitizers' quarantine; LeakSanitizer checks leaks at exit).
+built_with_sanitizers() { ldd "$game" 2>/dev/null | grep -q 'libasan'; }
+
 # no_sanitizer_report DIR: fails, quoting it, when DIR/stderr.txt holds a sanitizer report.
 no_sanitizer_report() {
     ! grep -Eq "$sanitizer_report" "$1/stderr.txt" || { echo "sanitizer report: $(head -c 3000 "$1/stderr.txt")"; return 1; }

@@ -22,7 +22,7 @@ formation_x=(300 500 700)         # where each round's formation is made
 # What the second and third restarts together may add to the game's memory,
 # the game playing on meanwhile (play between restarts is not counted); a
 # leaked output (its buffers, a connection to the server and its shared
-# memory) would add more.
+# memory) would add more. The sanitized build's leaks are LeakSanitizer's to find.
 rss_growth_kb=3072
 
 start_pulseaudio() {
@@ -213,7 +213,7 @@ hear_the_game_after_restarts() {
         sleep 2
         check_levels pulseaudio "$music_start" "$music_end" "$formed" "restart-$round"
     done
-    [ "$rss_growth" -le "$rss_growth_kb" ] ||
+    built_with_sanitizers || [ "$rss_growth" -le "$rss_growth_kb" ] ||
         fail "restarts: the game's memory grew by $rss_growth kB over the second and third restarts"
     quit_with_escape
     [ "$game_status" -eq 0 ] || fail "restarts: Escape ended the game with status $game_status"
