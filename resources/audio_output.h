@@ -1,7 +1,8 @@
 #pragma once
 // The game's own small audio layer: effect samples that may overlap a few
-// times each, and one looping piece of music. The effects are summed on a bus of their own whose limiter keeps them under the room the
-// music leaves, and played through a short-buffered output, so they are heard
+// times each, and one looping piece of music. The effects are summed on a
+// bus of their own whose limiter keeps them under the room the music leaves,
+// and played through a short-buffered output, so they are heard
 // soon after their event. The music goes untouched to a second, deep-buffered
 // output that a busy machine's stalls cannot run dry; the sound server adds
 // the two. The effects never turn the music down, and the sum stays below
