@@ -21,7 +21,23 @@ DesktopAtoms internAtoms(Display* display)
             atoms[8]};
 }
 
+int passOver(Display*, XErrorEvent*) { return 0; }
+
 }  // namespace
+
+// Each end syncs, so the errors of earlier requests still reach the handler
+// they were made under, and those of the requests made meanwhile reach none.
+ForeignWindowErrors::ForeignWindowErrors(Display* display) : display(display)
+{
+    XSync(display, False);
+    previous = XSetErrorHandler(passOver);
+}
+
+ForeignWindowErrors::~ForeignWindowErrors()
+{
+    XSync(display, False);
+    XSetErrorHandler(previous);
+}
 
 DesktopContext* desktopContext()
 {

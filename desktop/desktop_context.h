@@ -28,6 +28,21 @@ struct DesktopContext {
 // makes current on its window before it maps it. Null until then.
 DesktopContext* desktopContext();
 
+// While one lives, X errors are passed over instead of ending the game: a
+// window of another client (the window manager's own window, a frame it
+// drew) can be destroyed between learning of it and asking about it, and
+// Xlib's default handler exits on the error that follows. The calls made
+// meanwhile report their failure as usual.
+struct ForeignWindowErrors {
+    Display* display;
+    XErrorHandler previous;
+
+    explicit ForeignWindowErrors(Display* display);
+    ~ForeignWindowErrors();
+    ForeignWindowErrors(const ForeignWindowErrors&) = delete;
+    ForeignWindowErrors& operator=(const ForeignWindowErrors&) = delete;
+};
+
 // The 32-bit items (at most maxItems) of a window's property of the given
 // type; empty where the property is missing or of another type or format.
 std::vector<long> readProperty(const DesktopContext& desktop, Window window, Atom property,

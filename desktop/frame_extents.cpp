@@ -27,6 +27,7 @@ constexpr long extentItems = 4;  // left, right, top, bottom
 // Whether the running window manager names itself as one that never answers.
 bool knownNotToAnswer(const DesktopContext& desktop)
 {
+    ForeignWindowErrors errors(desktop.display);
     std::vector<long> check = readProperty(desktop, DefaultRootWindow(desktop.display),
                                            desktop.atoms.supportingWmCheck, XA_WINDOW, 1);
     if (check.empty())
@@ -135,6 +136,7 @@ FrameExtents drawnFrameExtents(const DesktopContext& desktop, Window window)
     Display* display = desktop.display;
     if (!shows(display, window))
         return {0, 0, 0, 0};
+    ForeignWindowErrors errors(display);
     Window frame = topLevelAncestor(display, window);
     XWindowAttributes inner{}, outer{};
     int x = 0, y = 0;

@@ -85,6 +85,7 @@ inline Samples readCapture(const std::string& capturePath)
     return samples;
 }
 
+
 // Lets the capture grow by at least the given frames, then closes the output
 // and returns everything captured since it opened.
 inline Samples finishCapture(const std::string& capturePath, size_t moreFrames)
@@ -143,6 +144,14 @@ inline size_t firstSound(const Samples& samples)
 }
 
 inline bool silent(const Samples& samples) { return firstSound(samples) == samples.size(); }
+
+// Waits, a minute at most, until the capture holds a sound: an output's first
+// buffer may be mixed before anything starts playing.
+inline void waitForSound(const std::string& capturePath)
+{
+    for (int waited = 0; silent(readCapture(capturePath)) && waited < 60000; waited += 10)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 // Number of samples of reference, from its first sound on, that the capture
 // does not reproduce exactly from its own first sound on.

@@ -156,7 +156,9 @@ TEST_F(AudioOutputTest, MusicStartsAgainAfterItsEnd)
     AudioHandle music = loadMusic(dir.file("short.wav").c_str());
     ASSERT_NE(music, 0u);
     playMusicLooped(music);
-    Samples heard = finishCapture(musicCaptureOf(capture), periodFrames * (periods + 1));
+    std::string musicCapture = musicCaptureOf(capture);
+    waitForSound(musicCapture);
+    Samples heard = finishCapture(musicCapture, periodFrames * (periods + 1));
 
     Samples repeated;
     for (size_t period = 0; period < periods; ++period)
@@ -171,7 +173,7 @@ TEST_F(AudioOutputTest, FreedMusicFallsSilentAndItsHandleIsEmpty)
     AudioHandle music = loadMusic(dir.file("level.wav").c_str());
     playMusicLooped(music);
     std::string musicCapture = musicCaptureOf(capture);
-    waitForFrames(musicCapture, framesOf(0.3));
+    waitForSound(musicCapture);
 
     freeMusic(music);
     playMusicLooped(music);

@@ -193,7 +193,7 @@ TEST_P(PileOfEffects, MixKeepsItsPeakWhereItBelongs)
     double bellFilePeak = peakDbfs(decodedAsPlayed(effectFile(EchoBell)));
     if (GetParam().overMusic) {
         bank.playMusic(musicPath);
-        waitForFrames(musicCaptureOf(capture), framesOf(0.5));
+        waitForSound(musicCaptureOf(capture));
     }
     for (SoundEffect effect : GetParam().effects)
         bank.playEffect(effect);
@@ -388,7 +388,7 @@ TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
     bank.playMusic("./audio/first.wav");
     AudioHandle first = bank.music;
     std::string musicCapture = musicCaptureOf(capture);
-    waitForFrames(musicCapture, framesOf(0.3));
+    waitForSound(musicCapture);
     bank.playMusic("./audio/second.wav");
     playMusicLooped(first);  // a released stream can no longer start
     Samples heard = finishCapture(musicCapture, framesOf(0.3));
@@ -451,7 +451,9 @@ TEST_P(SpoiledPlink, MusicStillPlays)
     bank.init();
     bank.playEffect(Plink);
     bank.playMusic(musicPath);
-    Samples heard = finishCapture(musicCaptureOf(capture), framesOf(1.0));
+    std::string musicCapture = musicCaptureOf(capture);
+    waitForSound(musicCapture);
+    Samples heard = finishCapture(musicCapture, framesOf(1.0));
 
     EXPECT_NE(bank.music, 0u);
     EXPECT_FALSE(silent(heard));
