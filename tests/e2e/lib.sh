@@ -40,6 +40,16 @@ window_in_place() {
     xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | grep -qx "$game_window"
 }
 
+# wait_out_refusal ARTIFACT_DIR: once the game has exited during start-up,
+# fails the run unless the busy X server refused its connection, and else
+# waits a moment before it is started again.
+wait_out_refusal() {
+    wait "$game_pid" 2>/dev/null || true
+    grep -q 'failed to open display' "$1/stderr.txt" ||
+        fail "the game exited during start-up: $(cat "$1/stderr.txt")"
+    sleep 0.5
+}
+
 # start_game BINARY ARTIFACT_DIR [quick]: sets game_pid and game_window, and
 # returns once the window is mapped, a second later, or with quick at once,
 # while the game may still be loading. A window that is never mapped fails
@@ -62,10 +72,7 @@ start_game() {
             return 0
         fi
         kill -0 "$game_pid" 2>/dev/null && fail "no window titled Orbivane was mapped"
-        wait "$game_pid" 2>/dev/null || true
-        grep -q 'failed to open display' "$2/stderr.txt" ||
-            fail "the game exited during start-up: $(cat "$2/stderr.txt")"
-        sleep 0.5
+        wait_out_refusal "$2"
     done
     fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
 }
@@ -458,10 +465,7 @@ start_game_timed() {
             shown_ms=$((($(date +%s%N) - started) / 1000000))
             return 0
         fi
-        wait "$game_pid" 2>/dev/null || true
-        grep -q 'failed to open display' "$2/stderr.txt" ||
-            fail "the game exited during start-up: $(cat "$2/stderr.txt")"
-        sleep 0.5
+        wait_out_refusal "$2"
     done
     fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
 }
