@@ -26,7 +26,8 @@ sanitizer_report='ERROR: AddressSanitizer|ERROR: LeakSanitizer|runtime error:|SU
 # built_with_sanitizers: whether the game under test is the sanitized build,
 # whose timings and memory say nothing of the released game's (freed memory
 # waits in the sanitizers' quarantine; LeakSanitizer checks leaks at exit).
-built_with_sanitizers() { ldd "$game" 2>/dev/null | grep -q 'libasan'; }
+# (Not a pipe into grep -q: under pipefail, ldd cut short by grep fails it.)
+built_with_sanitizers() { [[ "$(ldd "$game" 2>/dev/null)" == *libasan* ]]; }
 
 # no_sanitizer_report DIR: fails, quoting it, when DIR/stderr.txt holds a sanitizer report.
 no_sanitizer_report() {
