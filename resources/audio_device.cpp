@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "resources/audio_output.h"
+#include "resources/pipewire_streams.h"
 
 namespace {
 
@@ -56,6 +57,9 @@ constexpr auto reconnectionInterval = std::chrono::seconds(1);
 // output) and keeps at most 16 open.
 constexpr SDL_AudioDeviceID firstNamedOutput = 2;
 constexpr SDL_AudioDeviceID lastNamedOutput = 16;
+// The decoding output's buffer, 0.74 s: with a whole second's (44100 frames)
+// SDL's dummy driver never sleeps and takes a processor.
+constexpr int decodingOutputFrames = 32768;
 
 // Watches for the sound server going away (a restart, a crash, a headset's
 // profile switch) and opens the outputs again once it is back.
@@ -76,6 +80,9 @@ struct SoundDevice {
     // The music's own output; 0 when it could not be opened.
     SDL_AudioDeviceID musicOutput = 0;
     bool musicHadItsOwnOutput = false;
+    // SDL chose its PipeWire driver: the outputs are the game's own PipeWire
+    // streams, and SDL_mixer only decodes.
+    bool onPipeWire = false;
     // Until each output's thread has asked for real-time scheduling.
     bool raisesEffectsThread = false;
     bool raisesMusicThread = false;
@@ -176,11 +183,34 @@ SDL_AudioDeviceID openMusicOutput()
     return output;
 }
 
+// Whether SDL, left to choose, plays through its own PipeWire driver.
+bool sdlChosePipeWire()
+{
+    const char* driver = SDL_GetCurrentAudioDriver();
+    return driver && std::strcmp(driver, "pipewire") == 0;
+}
+
+// SDL_mixer decodes into the format of an open output, so on PipeWire it
+// keeps one on SDL's dummy driver, paused and with long buffers: its thread
+// wakes for each buffer's length and plays nothing.
+bool openDecodingOutput()
+{
+    SDL_AudioQuit();
+    if (SDL_AudioInit("dummy") != 0 ||
+        Mix_OpenAudioDevice(audioOutputRate, AUDIO_S16SYS, audioOutputChannels, decodingOutputFrames, nullptr, 0) !=
+            0)
+        return false;
+    SDL_PauseAudioDevice(onlyOpenOutput(), 1);
+    return true;
+}
+
 // Opens the effects' output and, where it had one, the music's, and hooks the
 // effects' filler into the mixing thread; false, with nothing open, when the
 // effects' output cannot be opened. The caller holds the device lock.
 bool startOutputs()
 {
+    if (device.onPipeWire)
+        return openPipeWireStreams(device.fillEffects, device.fillMusic);
     device.raisesEffectsThread = playsToADevice();
     device.raisesMusicThread = device.raisesEffectsThread;
     if (!openEffectsOutput())
@@ -195,6 +225,10 @@ bool startOutputs()
 // Closes whatever of the outputs is open. The caller holds the device lock.
 void stopOutputs()
 {
+    if (device.onPipeWire) {
+        closePipeWireStreams();
+        return;
+    }
     // Once the hook is removed the mixing thread touches no sound again.
     Mix_SetPostMix(nullptr, nullptr);
     if (device.musicOutput)
@@ -207,6 +241,8 @@ void stopOutputs()
 // SDL stops an output whose server went away, or whose writes fail, for good.
 bool outputsLost()
 {
+    if (device.onPipeWire)
+        return pipeWireStreamsLost();
     if (SDL_GetAudioDeviceStatus(device.effectsOutput) == SDL_AUDIO_STOPPED)
         return true;
     return device.musicHadItsOwnOutput && SDL_GetAudioDeviceStatus(device.musicOutput) == SDL_AUDIO_STOPPED;
@@ -220,7 +256,7 @@ void reopenOutputs()
 {
     QuietStderr quiet;
     stopOutputs();
-    if (SDL_AudioInit(device.driver.c_str()) != 0)
+    if (!device.onPipeWire && SDL_AudioInit(device.driver.c_str()) != 0)
         return;
     if (!startOutputs() || outputsLost())
         stopOutputs();
@@ -288,26 +324,34 @@ bool openSoundOutputs(FillOutput fillEffects, FillOutput fillMusic)
     device.fillEffects = fillEffects;
     device.fillMusic = fillMusic;
     device.musicHadItsOwnOutput = true;
+    device.onPipeWire = sdlChosePipeWire();
+    if (device.onPipeWire && !openDecodingOutput())
+        return false;
     // Without a device the subsystem is left up, idle: quitting it would wait
     // for SDL's device-watching thread to wake, up to a tenth of a second of
     // start-up on every machine without a sound card.
-    if (!startOutputs())
+    if (!startOutputs()) {
+        if (device.onPipeWire)
+            Mix_CloseAudio();
         return false;
-    device.musicHadItsOwnOutput = device.musicOutput != 0;
+    }
+    device.musicHadItsOwnOutput = musicHasItsOwnOutput();
     device.driver = SDL_GetCurrentAudioDriver();
     // A file or nothing, what the disk and dummy drivers play to, never goes away.
-    if (playsToADevice())
+    if (device.onPipeWire || playsToADevice())
         startReconnectionWatch();
     return true;
 }
 
-bool musicHasItsOwnOutput() { return device.musicOutput != 0; }
+bool musicHasItsOwnOutput() { return device.onPipeWire || device.musicOutput != 0; }
 
 void closeSoundOutputs()
 {
     stopReconnectionWatch();
     std::lock_guard<std::mutex> lock(device.deviceLock);
     stopOutputs();
+    if (device.onPipeWire)
+        Mix_CloseAudio();
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 

@@ -1,0 +1,175 @@
+#include "resources/pipewire_streams.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/audio/format-utils.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+
+#include "resources/audio_output.h"
+
+namespace {
+
+constexpr uint32_t bytesPerFrame = audioOutputChannels * sizeof(int16_t);
+// Room for one stream's format; spa_format_audio_raw_build writes a few dozen bytes.
+constexpr size_t formatBytes = 1024;
+
+struct StreamOutput {
+    const char* name;         // what the server and its mixers list the stream as
+    int32_t latencyFrames;    // what the stream asks the server to hold
+    uint32_t mostFillFrames;  // the most the filler takes at a time
+    FillOutput fill;
+    pw_stream* stream;
+    spa_hook listener;
+};
+
+struct PipeWireSession {
+    pw_thread_loop* loop = nullptr;
+    pw_context* context = nullptr;
+    pw_core* core = nullptr;
+    spa_hook coreListener{};
+    StreamOutput effects{"Sound effects", audioMixBufferFrames, audioMixBufferFrames, nullptr, nullptr, {}};
+    StreamOutput music{"Music", musicMixBufferFrames, musicMixBufferFrames, nullptr, nullptr, {}};
+    // Set on the loop's thread, read by the reconnection's.
+    std::atomic<bool> lost{false};
+};
+
+PipeWireSession session;
+
+// Runs on PipeWire's real-time thread once per cycle the stream plays in; the
+// fillers only copy and mix under locks the main thread holds for moments.
+void fillStreamBuffer(void* data)
+{
+    StreamOutput& output = *static_cast<StreamOutput*>(data);
+    pw_buffer* buffer = pw_stream_dequeue_buffer(output.stream);
+    if (buffer == nullptr)
+        return;
+    spa_data& block = buffer->buffer->datas[0];
+    if (block.data != nullptr) {
+        uint32_t frames = std::min(block.maxsize / bytesPerFrame, output.mostFillFrames);
+        if (buffer->requested > 0)
+            frames = std::min<uint32_t>(frames, static_cast<uint32_t>(buffer->requested));
+        output.fill(static_cast<int16_t*>(block.data), size_t(frames) * audioOutputChannels);
+        block.chunk->offset = 0;
+        block.chunk->stride = bytesPerFrame;
+        block.chunk->size = frames * bytesPerFrame;
+    }
+    pw_stream_queue_buffer(output.stream, buffer);
+}
+
+void noteStreamState(void*, pw_stream_state, pw_stream_state state, const char*)
+{
+    if (state == PW_STREAM_STATE_ERROR || state == PW_STREAM_STATE_UNCONNECTED)
+        session.lost = true;
+}
+
+// A broken pipe on the core is the server gone: stopped, restarted or crashed.
+void noteCoreError(void*, uint32_t id, int, int result, const char*)
+{
+    if (id == PW_ID_CORE && result == -EPIPE)
+        session.lost = true;
+}
+
+const pw_stream_events streamEvents = [] {
+    pw_stream_events events{};
+    events.version = PW_VERSION_STREAM_EVENTS;
+    events.state_changed = noteStreamState;
+    events.process = fillStreamBuffer;
+    return events;
+}();
+
+const pw_core_events coreEvents = [] {
+    pw_core_events events{};
+    events.version = PW_VERSION_CORE_EVENTS;
+    events.error = noteCoreError;
+    return events;
+}();
+
+// Starts one stream, 16-bit stereo at the outputs' rate; the caller holds the loop's lock.
+bool startStream(StreamOutput& output, FillOutput fill)
+{
+    pw_properties* properties =
+        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
+                          PW_KEY_NODE_NAME, output.name, PW_KEY_NODE_DESCRIPTION, output.name, PW_KEY_MEDIA_NAME,
+                          output.name, nullptr);
+    pw_properties_setf(properties, PW_KEY_NODE_LATENCY, "%d/%d", output.latencyFrames, audioOutputRate);
+    output.fill = fill;
+    output.stream = pw_stream_new(session.core, output.name, properties);
+    if (output.stream == nullptr)
+        return false;
+    pw_stream_add_listener(output.stream, &output.listener, &streamEvents, &output);
+    uint8_t formatSpace[formatBytes];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(formatSpace, sizeof formatSpace);
+    spa_audio_info_raw format{};
+    format.format = SPA_AUDIO_FORMAT_S16;
+    format.rate = audioOutputRate;
+    format.channels = audioOutputChannels;
+    format.position[0] = SPA_AUDIO_CHANNEL_FL;
+    format.position[1] = SPA_AUDIO_CHANNEL_FR;
+    const spa_pod* parameters[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                              PW_STREAM_FLAG_RT_PROCESS);
+    return pw_stream_connect(output.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) == 0;
+}
+
+void destroyStream(StreamOutput& output)
+{
+    if (output.stream != nullptr)
+        pw_stream_destroy(output.stream);
+    output.stream = nullptr;
+}
+
+}  // namespace
+
+bool openPipeWireStreams(FillOutput fillEffects, FillOutput fillMusic)
+{
+    pw_init(nullptr, nullptr);
+    session.lost = false;
+    session.loop = pw_thread_loop_new("orbivane-sound", nullptr);
+    if (session.loop == nullptr) {
+        pw_deinit();
+        return false;
+    }
+    // The configuration that raises the streams' thread to real time, as far as the system allows.
+    session.context = pw_context_new(pw_thread_loop_get_loop(session.loop),
+                                     pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+    if (session.context == nullptr || pw_thread_loop_start(session.loop) != 0) {
+        closePipeWireStreams();
+        return false;
+    }
+    pw_thread_loop_lock(session.loop);
+    session.core = pw_context_connect(session.context, nullptr, 0);
+    if (session.core != nullptr)
+        pw_core_add_listener(session.core, &session.coreListener, &coreEvents, nullptr);
+    bool started = session.core != nullptr && startStream(session.effects, fillEffects) &&
+                   startStream(session.music, fillMusic);
+    pw_thread_loop_unlock(session.loop);
+    if (!started)
+        closePipeWireStreams();
+    return started;
+}
+
+bool pipeWireStreamsLost() { return session.loop == nullptr || session.lost; }
+
+void closePipeWireStreams()
+{
+    if (session.loop == nullptr)
+        return;
+    // Once the loop's thread has stopped, nothing runs the fillers or the events any more.
+    pw_thread_loop_stop(session.loop);
+    destroyStream(session.music);
+    destroyStream(session.effects);
+    if (session.core != nullptr) {
+        spa_hook_remove(&session.coreListener);
+        pw_core_disconnect(session.core);
+        session.core = nullptr;
+    }
+    if (session.context != nullptr)
+        pw_context_destroy(session.context);
+    session.context = nullptr;
+    pw_thread_loop_destroy(session.loop);
+    session.loop = nullptr;
+    pw_deinit();
+}
