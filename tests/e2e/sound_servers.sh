@@ -15,6 +15,8 @@ bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
 gapless_music_seconds=20  # how long the music on PipeWire's own driver must play without a gap
 effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
     "$(dirname "$0")/../../resources/audio_output.h")
+music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../resources/audio_output.h")
 server_away_seconds=3     # longer than the game takes to notice the server gone
 streams_back_seconds=5    # how soon the game's streams must be back on the returned server
 restart_signals=(TERM KILL TERM)  # a server stopped, one crashed, one stopped
@@ -234,13 +236,47 @@ for item in json.load(sys.stdin):
 ' "$1"
 }
 
-# hear_the_music_on_pipewires_driver: the game on SDL's own PipeWire driver;
-# its music must be heard, and its effects must ask for about the buffering
-# they ask for on PulseAudio (sound_pipewire_driver.sh runs it). The music's
-# gaps are counted and printed, not judged: on a loaded machine SDL's PipeWire
-# driver still lets the music break now and then (scripts/bench-audio
-# measures it beside pw-play).
-hear_the_music_on_pipewires_driver() {
+# form_and_hear SERVER X NAME: a formation made at X on the toy's field must
+# be heard above the music of the second before it, in SERVER's recording.
+form_and_hear() {
+    local music_start music_end before formed
+    music_end=$(recorded_seconds "$1")
+    music_start=$(echo "$music_end - 1" | bc)
+    before=$(formed)
+    xdotool mousemove --window "$game_window" $(($2 + 3)) 250
+    sleep 0.15
+    click "$2" 250
+    for _ in $(seq 100); do [ "$(formed)" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(formed)" -gt "$before" ] || fail "$3: a click on the field formed no mass"
+    formed=$(recorded_seconds "$1")
+    sleep 2
+    check_levels "$1" "$music_start" "$music_end" "$formed" "$3"
+}
+
+# stop_programs FIRST: stops the desktop's programs from that one on, the game playing on.
+stop_programs() {
+    local index
+    for ((index = ${#desktop_pids[@]} - 1; index >= $1; index--)); do
+        kill "${desktop_pids[index]}" 2>/dev/null || true
+        wait "${desktop_pids[index]}" 2>/dev/null || true
+    done
+    desktop_pids=("${desktop_pids[@]:0:$1}")
+}
+
+# music_gaps SERVER FROM: the gaps in SERVER's recording from FROM seconds on.
+music_gaps() {
+    tail -c +$(($(echo "$2 * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/$1/recording.raw" \
+        >"$artifacts/$1/music.raw"
+    /usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/$1/music.raw"
+}
+
+# hear_the_game_on_pipewires_driver: the game on SDL's choice of PipeWire's
+# own driver. Its music must play without a gap, each stream ask PipeWire for
+# about the latency it asks PulseAudio for, and a formation be heard; then
+# PipeWire (with its session manager and PulseAudio service) is stopped and
+# started again, and within a few seconds the game's streams are back and a
+# formation is heard again.
+hear_the_game_on_pipewires_driver() {
     local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
     start_server pipewire
     SDL_AUDIODRIVER=pipewire start_game "$game" "$artifacts"
@@ -248,16 +284,36 @@ hear_the_music_on_pipewires_driver() {
     sleep "$gapless_music_seconds"
     effects_ms=$(node_latency_ms "Sound effects")
     music_ms=$(node_latency_ms "Music")
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
-    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
-    tail -c +$(($(echo "$music_start * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/pipewire/recording.raw" \
-        >"$artifacts/pipewire/music.raw"
-    gaps=$(/usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/pipewire/music.raw")
+    gaps=$(music_gaps pipewire "$music_start")
     echo "pipewire driver: music $gaps; effects ask for ${effects_ms:-no} ms, music for ${music_ms:-no} ms"
+    [[ "$gaps" == *" gaps=0 "* ]] || fail "pipewire driver: the music broke: $gaps"
     [ -n "$effects_ms" ] && [ "$effects_ms" -ge $((effects_latency_ms / 2)) ] &&
         [ "$effects_ms" -le $((effects_latency_ms * 2)) ] ||
         fail "pipewire driver: the effects ask for ${effects_ms:-no} ms, not about $effects_latency_ms ms"
+    [ "${music_ms:-0}" -ge "$music_latency_ms" ] ||
+        fail "pipewire driver: the music asks for ${music_ms:-no} ms, not its $music_latency_ms ms"
+    click $title_click
+    click $toy_button
+    click $instructions_click
+    form_and_hear pipewire 300 "pipewire driver"
+
+    stop_programs "$first_part"
+    sleep "$server_away_seconds"
+    kill -0 "$game_pid" 2>/dev/null || fail "pipewire driver: the game ended while PipeWire was away"
+    mv "$artifacts/pipewire/recording.raw" "$artifacts/pipewire/recording-before-restart.raw"
+    start_server pipewire
+    for _ in $(seq $((streams_back_seconds * 10))); do
+        [ "$(game_streams)" -eq 2 ] && break
+        sleep 0.1
+    done
+    [ "$(game_streams)" -eq 2 ] ||
+        fail "pipewire driver: the game has $(game_streams) of its 2 streams on PipeWire ${streams_back_seconds} s after it came back"
+    wait_for_music pipewire >/dev/null || fail "pipewire driver: no music after PipeWire came back"
+    sleep 1
+    form_and_hear pipewire 500 "pipewire driver, restarted"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
     stop_desktop "$first_part"
 }
 
