@@ -1,5 +1,6 @@
 #pragma once
-// The sound device under the game's mix, on SDL and SDL_mixer: the effects'
+// The sound device under the game's mix, on SDL and SDL_mixer (and on PipeWire
+// of its own where SDL would take its PipeWire driver): the effects'
 // short-buffered output and the music's deep-buffered one, how much each asks
 // the sound server to hold, the mixing thread's priority, the lock the mixing
 // threads share with the main thread, and the decoder. Every call the game
@@ -19,9 +20,11 @@ using FillOutput = void (*)(int16_t* output, size_t sampleCount);
 // where a second can be opened, one for the music, which fillMusic fills.
 // False, with nothing open, when there is no sound device. Once open, a
 // thread of their own looks once a second whether the sound server has gone
-// away and, when it has, opens them again as soon as it is back; the fillers
-// go on being called meanwhile, so the music carries on where it would have
-// been.
+// away and, when it has, opens them again as soon as it is back. Through
+// SDL's drivers the fillers go on being called meanwhile, so the music
+// carries on where it would have been; on PipeWire, where the outputs are the
+// game's own streams, nothing plays while the server is away and the music
+// resumes where it stopped.
 bool openSoundOutputs(FillOutput fillEffects, FillOutput fillMusic);
 
 // Whether the music has an output of its own; when not, the effects' filler
