@@ -98,9 +98,9 @@ SoundDevice device;
 // desktop the mixing thread waits behind the game's own drawing, however high
 // its nice value. Where the system allows it (root, or the real-time limit
 // the audio group has on many desktops), the thread is moved ahead of every
-// ordinary one; it asks once, and else stays as SDL left it. On PipeWire's
-// own driver the graph wakes each output's thread every cycle, and a music
-// thread left behind the game's drawing misses cycles, so both threads ask.
+// ordinary one; it asks once, and else stays as SDL left it. The music's
+// thread asks too: its buffer is deep, but it still has to be refilled
+// before it runs out, whatever the game's drawing takes.
 void raiseThreadOnce(bool& raises)
 {
     if (!raises)
