@@ -1,0 +1,242 @@
+#include "desktop/compositor_ipc.h"
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+// A message is this magic, the payload's length and the message's type
+// (32 bits each, in the machine's order), then the payload.
+constexpr char ipcMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
+constexpr std::size_t headerBytes = sizeof(ipcMagic) + 2 * sizeof(std::uint32_t);
+constexpr std::uint32_t getWorkspaces = 1;
+constexpr std::uint32_t getTree = 4;
+// A compositor answers within a frame or two; a hung one holds the start
+// no longer than this, once: it is not asked again.
+constexpr auto answerWait = std::chrono::milliseconds(50);
+// The tree of a desktop with a few hundred windows is well under a megabyte.
+constexpr std::uint32_t replyBytesCap = 4u << 20;
+// sway lists an X window once XWayland has shown its first picture, a frame
+// or two after the X map; asked again this often until then.
+constexpr auto listedWait = std::chrono::milliseconds(300);
+constexpr auto listedPoll = std::chrono::milliseconds(5);
+
+// The socket of a compositor that did not answer in time.
+std::string lateSocket;
+
+struct Socket {
+    int descriptor;
+    ~Socket()
+    {
+        if (descriptor >= 0)
+            close(descriptor);
+    }
+};
+
+const char* socketPath()
+{
+    for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
+        const char* path = std::getenv(name);
+        if (path != nullptr && *path != '\0')
+            return path;
+    }
+    return nullptr;
+}
+
+bool ready(int descriptor, short events, Clock::time_point deadline)
+{
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    pollfd socket{descriptor, events, 0};
+    return left.count() > 0 && poll(&socket, 1, static_cast<int>(left.count())) > 0 &&
+           (socket.revents & events) != 0;
+}
+
+bool sendAll(int descriptor, const char* bytes, std::size_t size, Clock::time_point deadline)
+{
+    while (size > 0) {
+        if (!ready(descriptor, POLLOUT, deadline))
+            return false;
+        ssize_t sent = send(descriptor, bytes, size, MSG_NOSIGNAL);
+        if (sent <= 0)
+            return false;
+        bytes += sent;
+        size -= std::size_t(sent);
+    }
+    return true;
+}
+
+bool receiveAll(int descriptor, char* bytes, std::size_t size, Clock::time_point deadline)
+{
+    while (size > 0) {
+        if (!ready(descriptor, POLLIN, deadline))
+            return false;
+        ssize_t received = recv(descriptor, bytes, size, 0);
+        if (received <= 0)
+            return false;
+        bytes += received;
+        size -= std::size_t(received);
+    }
+    return true;
+}
+
+// The payload of the compositor's reply to a message of the given type and
+// payload; none where it cannot be had in time.
+std::optional<std::string> ask(std::uint32_t type, const std::string& payload)
+{
+    const char* path = socketPath();
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path == nullptr || path == lateSocket || std::strlen(path) >= sizeof(address.sun_path))
+        return std::nullopt;
+    std::memcpy(address.sun_path, path, std::strlen(path));
+    Socket socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
+    if (socket.descriptor < 0 ||
+        connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return std::nullopt;
+    char header[headerBytes];
+    auto length = std::uint32_t(payload.size());
+    std::memcpy(header, ipcMagic, sizeof ipcMagic);
+    std::memcpy(header + sizeof ipcMagic, &length, sizeof length);
+    std::memcpy(header + sizeof ipcMagic + sizeof length, &type, sizeof type);
+    auto deadline = Clock::now() + answerWait;
+    std::uint32_t replyType = 0;
+    bool answered = sendAll(socket.descriptor, header, headerBytes, deadline) &&
+                    sendAll(socket.descriptor, payload.data(), payload.size(), deadline) &&
+                    receiveAll(socket.descriptor, header, headerBytes, deadline);
+    std::memcpy(&length, header + sizeof ipcMagic, sizeof length);
+    std::memcpy(&replyType, header + sizeof ipcMagic + sizeof length, sizeof replyType);
+    std::string reply;
+    if (answered && std::memcmp(header, ipcMagic, sizeof ipcMagic) == 0 && replyType == type &&
+        length <= replyBytesCap) {
+        reply.resize(length);
+        answered = receiveAll(socket.descriptor, reply.data(), length, deadline);
+    } else {
+        answered = false;
+    }
+    if (Clock::now() >= deadline)
+        lateSocket = path;
+    return answered ? std::optional<std::string>(reply) : std::nullopt;
+}
+
+std::optional<int> integerAt(const Json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end() || !found->is_number_integer())
+        return std::nullopt;
+    double value = found->get<double>();
+    if (value < INT_MIN || value > INT_MAX)
+        return std::nullopt;
+    return int(value);
+}
+
+std::optional<ScreenArea> areaAt(const Json& object, const char* key)
+{
+    auto found = object.find(key);
+    if (found == object.end())
+        return std::nullopt;
+    auto x = integerAt(*found, "x");
+    auto y = integerAt(*found, "y");
+    auto width = integerAt(*found, "width");
+    auto height = integerAt(*found, "height");
+    if (!x || !y || !width || !height || *width < 0 || *height < 0)
+        return std::nullopt;
+    return ScreenArea{*x, *y, *width, *height};
+}
+
+// sway gives a window's container by its rect below the title bar, the
+// window's own rect inside that, and the title bar as deco_rect.
+std::optional<FrameExtents> frameOf(const Json& node)
+{
+    auto container = areaAt(node, "rect");
+    auto window = areaAt(node, "window_rect");
+    auto titleBar = areaAt(node, "deco_rect");
+    if (!container || !window || !titleBar)
+        return std::nullopt;
+    FrameExtents frame{window->x, container->width - window->x - window->width,
+                       titleBar->height + window->y, container->height - window->y - window->height};
+    if (frame.left < 0 || frame.right < 0 || frame.top < 0 || frame.bottom < 0)
+        return std::nullopt;
+    return frame;
+}
+
+bool isWindow(const Json& node, unsigned long window)
+{
+    auto found = node.find("window");
+    return found != node.end() && found->is_number_unsigned() &&
+           found->get<std::uint64_t>() == window;
+}
+
+}  // namespace
+
+std::optional<ScreenArea> focusedWorkspaceArea(const std::string& workspaces)
+{
+    Json listed = Json::parse(workspaces, nullptr, false);
+    if (!listed.is_array())
+        return std::nullopt;
+    for (const Json& workspace : listed) {
+        auto focused = workspace.find("focused");
+        if (focused == workspace.end() || !focused->is_boolean() || !focused->get<bool>())
+            continue;
+        auto area = areaAt(workspace, "rect");
+        if (area && area->width > 0 && area->height > 0)
+            return area;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<FrameExtents> frameAroundWindow(const std::string& tree, unsigned long window)
+{
+    Json root = Json::parse(tree, nullptr, false);
+    // Walked with a list of its own rather than by recursion, which a reply
+    // nested deep enough would take past the end of the stack.
+    std::vector<const Json*> waiting{&root};
+    while (!waiting.empty()) {
+        const Json& node = *waiting.back();
+        waiting.pop_back();
+        if (!node.is_object())
+            continue;
+        if (isWindow(node, window))
+            return frameOf(node);
+        for (const char* key : {"nodes", "floating_nodes"}) {
+            auto children = node.find(key);
+            if (children != node.end() && children->is_array())
+                for (const Json& child : *children)
+                    waiting.push_back(&child);
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<ScreenArea> compositorWorkArea()
+{
+    auto workspaces = ask(getWorkspaces, {});
+    return workspaces ? focusedWorkspaceArea(*workspaces) : std::nullopt;
+}
+
+std::optional<FrameExtents> compositorFrame(unsigned long window)
+{
+    auto deadline = Clock::now() + listedWait;
+    while (auto tree = ask(getTree, {})) {
+        auto frame = frameAroundWindow(*tree, window);
+        if (frame || Clock::now() >= deadline)
+            return frame;
+        std::this_thread::sleep_for(listedPoll);
+    }
+    return std::nullopt;
+}
