@@ -4,7 +4,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <iterator>
+#include <optional>
+#include <string>
 
+#include "desktop/compositor_ipc.h"
 #include "desktop/frame_extents.h"
 #include "desktop/monitor_layout.h"
 #include "desktop/window_naming.h"
@@ -14,6 +18,17 @@ namespace {
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
+// The X window managers of the compositors that answer on sway's IPC socket
+// (sway's XWayland has wlroots' own): a game on a display of its own inside
+// such a session does not ask the session's compositor.
+const char* const compositorWindowManagers[] = {"wlroots wm", "i3"};
+
+bool compositorAnswers(const DesktopContext& desktop)
+{
+    std::string name = windowManagerName(desktop);
+    return std::find(std::begin(compositorWindowManagers), std::end(compositorWindowManagers),
+                     name) != std::end(compositorWindowManagers);
+}
 
 // Whether a running window manager lists the atom among what it supports.
 bool windowManagerSupports(const DesktopContext& desktop, Atom wanted)
@@ -32,7 +47,7 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Desktop readDesktop(const DesktopContext& desktop, Window window)
+Desktop readDesktop(const DesktopContext& desktop, Window window, bool compositorAnswers)
 {
     Display* display = desktop.display;
     Desktop read{};
@@ -41,11 +56,14 @@ Desktop readDesktop(const DesktopContext& desktop, Window window)
                                                          desktop.atoms.workArea, XA_CARDINAL,
                                                          areaItems)
                                           : std::vector<long>{};
-    read.hasWorkArea = area.size() == areaItems;
+    std::optional<ScreenArea> workArea;
+    if (area.size() == areaItems)
+        workArea = ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    else if (compositorAnswers)
+        workArea = compositorWorkArea();  // sway's workspace: the area its bar leaves
+    read.hasWorkArea = workArea.has_value();
     Screen* screen = DefaultScreenOfDisplay(display);
-    read.usable = read.hasWorkArea
-                      ? ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])}
-                      : ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+    read.usable = workArea.value_or(ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
     // i3, for one, cannot tell its frame: the window is then placed as if it had none.
     read.frame = read.managed && windowManagerSupports(desktop, desktop.atoms.requestFrameExtents)
                      ? toldFrameExtents(desktop, window)
@@ -85,6 +103,21 @@ void applyPlace(Display* display, Window window, const WindowPlace& place)
         XResizeWindow(display, window, area.width, area.height);
 }
 
+bool isZero(const FrameExtents& frame)
+{
+    return frame.left == 0 && frame.right == 0 && frame.top == 0 && frame.bottom == 0;
+}
+
+// sway centres the window itself in the workspace, whatever place it asks
+// for, each time the window asks for a size: the room its frame takes on one
+// side is kept on the other too, so the title bar stays in the workspace.
+FrameExtents centredRoom(const FrameExtents& frame)
+{
+    int across = std::max(frame.left, frame.right);
+    int down = std::max(frame.top, frame.bottom);
+    return {across, across, down, down};
+}
+
 bool samePlace(const WindowPlace& one, const WindowPlace& other)
 {
     const ScreenArea& a = one.area;
@@ -103,9 +136,16 @@ Placement placeAndName(const DesktopContext& desktop, Window window, const Scree
     // The frame a window manager tells depends on whether the window can be
     // resized, so the hints say it cannot before the frame is asked for.
     fixSizeHints(display, window, {{0, 0, preferred.width, preferred.height}, false});
-    Placement placement{preferred, readMonitorLayout(desktop), readDesktop(desktop, window), {}};
+    bool askCompositor = compositorAnswers(desktop);
+    Placement placement{preferred, readMonitorLayout(desktop),
+                        readDesktop(desktop, window, askCompositor), askCompositor, {}};
     placement.place = placeOnMonitor(preferred, placement.layout, placement.desktop);
     applyPlace(display, window, placement.place);
+    // sway takes an X window into its tree, and frames it, once XWayland has
+    // a picture of it: the background the server paints at the map is one,
+    // long before the game's first frame.
+    if (askCompositor)
+        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
     return placement;
 }
 
@@ -115,6 +155,9 @@ WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const 
         return placement.place;
     Desktop drawn = placement.desktop;
     drawn.frame = drawnFrameExtents(desktop, window);
+    // sway draws its frame itself, round no X frame window.
+    if (isZero(drawn.frame) && placement.compositorAnswers)
+        drawn.frame = centredRoom(compositorFrame(window).value_or(drawn.frame));
     WindowPlace place = placeOnMonitor(placement.preferred, placement.layout, drawn);
     if (samePlace(place, placement.place))
         return placement.place;

@@ -11,7 +11,8 @@
 struct Placement {
     ScreenArea preferred;
     MonitorLayout layout;
-    Desktop desktop;  // its frame as the window manager told it, zeros where it did not
+    Desktop desktop;         // its frame as the window manager told it, zeros where it did not
+    bool compositorAnswers;  // sway (i3) runs the display, and is asked what X does not tell
     WindowPlace place;
 };
 
