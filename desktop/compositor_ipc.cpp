@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -26,18 +27,23 @@ constexpr char ipcMagic[] = {'i', '3', '-', 'i', 'p', 'c'};
 constexpr std::size_t headerBytes = sizeof(ipcMagic) + 2 * sizeof(std::uint32_t);
 constexpr std::uint32_t getWorkspaces = 1;
 constexpr std::uint32_t getTree = 4;
-// A compositor answers within a frame or two; a hung one holds the start
-// no longer than this, once: it is not asked again.
-constexpr auto answerWait = std::chrono::milliseconds(50);
+// A compositor not heard from yet answers within a frame or two, or is
+// taken for hung: it holds the start this long at most, once, and is asked
+// nothing more.
+constexpr auto firstAnswerWait = std::chrono::milliseconds(50);
+// One that has answered may be busy for a few frames drawing the window just
+// mapped (sway drawing by software on a loaded machine: up to 50 ms seen).
+constexpr auto busyAnswerWait = std::chrono::milliseconds(250);
 // The tree of a desktop with a few hundred windows is well under a megabyte.
 constexpr std::uint32_t replyBytesCap = 4u << 20;
 // sway lists an X window once XWayland has shown its first picture, a frame
 // or two after the X map; asked again this often until then.
-constexpr auto listedWait = std::chrono::milliseconds(300);
+constexpr auto listedWait = std::chrono::milliseconds(500);
 constexpr auto listedPoll = std::chrono::milliseconds(5);
 
-// The socket of a compositor that did not answer in time.
-std::string lateSocket;
+// What the run has learnt of the compositor behind each socket.
+std::string answeredSocket;  // one that answered
+std::string lateSocket;      // one that did not answer in time
 
 struct Socket {
     int descriptor;
@@ -58,12 +64,19 @@ const char* socketPath()
     return nullptr;
 }
 
+// Whether the socket is ready for the events before the deadline; a signal
+// caught meanwhile does not end the wait.
 bool ready(int descriptor, short events, Clock::time_point deadline)
 {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
     pollfd socket{descriptor, events, 0};
-    return left.count() > 0 && poll(&socket, 1, static_cast<int>(left.count())) > 0 &&
-           (socket.revents & events) != 0;
+    int polled = 0;
+    do {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0)
+            return false;
+        polled = poll(&socket, 1, static_cast<int>(left.count()));
+    } while (polled < 0 && errno == EINTR);
+    return polled > 0 && (socket.revents & events) != 0;
 }
 
 bool sendAll(int descriptor, const char* bytes, std::size_t size, Clock::time_point deadline)
@@ -94,6 +107,32 @@ bool receiveAll(int descriptor, char* bytes, std::size_t size, Clock::time_point
     return true;
 }
 
+// Sends a message of the given type and payload; the payload of the reply,
+// none where it cannot be had by the deadline.
+std::optional<std::string> exchange(int descriptor, std::uint32_t type, const std::string& payload,
+                                    Clock::time_point deadline)
+{
+    char header[headerBytes];
+    auto length = std::uint32_t(payload.size());
+    std::memcpy(header, ipcMagic, sizeof ipcMagic);
+    std::memcpy(header + sizeof ipcMagic, &length, sizeof length);
+    std::memcpy(header + sizeof ipcMagic + sizeof length, &type, sizeof type);
+    if (!sendAll(descriptor, header, headerBytes, deadline) ||
+        !sendAll(descriptor, payload.data(), payload.size(), deadline) ||
+        !receiveAll(descriptor, header, headerBytes, deadline))
+        return std::nullopt;
+    std::uint32_t replyType = 0;
+    std::memcpy(&length, header + sizeof ipcMagic, sizeof length);
+    std::memcpy(&replyType, header + sizeof ipcMagic + sizeof length, sizeof replyType);
+    if (std::memcmp(header, ipcMagic, sizeof ipcMagic) != 0 || replyType != type ||
+        length > replyBytesCap)
+        return std::nullopt;
+    std::string reply(length, '\0');
+    if (!receiveAll(descriptor, reply.data(), length, deadline))
+        return std::nullopt;
+    return reply;
+}
+
 // The payload of the compositor's reply to a message of the given type and
 // payload; none where it cannot be had in time.
 std::optional<std::string> ask(std::uint32_t type, const std::string& payload)
@@ -108,29 +147,13 @@ std::optional<std::string> ask(std::uint32_t type, const std::string& payload)
     if (socket.descriptor < 0 ||
         connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return std::nullopt;
-    char header[headerBytes];
-    auto length = std::uint32_t(payload.size());
-    std::memcpy(header, ipcMagic, sizeof ipcMagic);
-    std::memcpy(header + sizeof ipcMagic, &length, sizeof length);
-    std::memcpy(header + sizeof ipcMagic + sizeof length, &type, sizeof type);
-    auto deadline = Clock::now() + answerWait;
-    std::uint32_t replyType = 0;
-    bool answered = sendAll(socket.descriptor, header, headerBytes, deadline) &&
-                    sendAll(socket.descriptor, payload.data(), payload.size(), deadline) &&
-                    receiveAll(socket.descriptor, header, headerBytes, deadline);
-    std::memcpy(&length, header + sizeof ipcMagic, sizeof length);
-    std::memcpy(&replyType, header + sizeof ipcMagic + sizeof length, sizeof replyType);
-    std::string reply;
-    if (answered && std::memcmp(header, ipcMagic, sizeof ipcMagic) == 0 && replyType == type &&
-        length <= replyBytesCap) {
-        reply.resize(length);
-        answered = receiveAll(socket.descriptor, reply.data(), length, deadline);
-    } else {
-        answered = false;
-    }
-    if (Clock::now() >= deadline)
+    auto deadline = Clock::now() + (path == answeredSocket ? busyAnswerWait : firstAnswerWait);
+    std::optional<std::string> reply = exchange(socket.descriptor, type, payload, deadline);
+    if (reply)
+        answeredSocket = path;
+    else if (Clock::now() >= deadline)
         lateSocket = path;
-    return answered ? std::optional<std::string>(reply) : std::nullopt;
+    return reply;
 }
 
 std::optional<int> integerAt(const Json& object, const char* key)
