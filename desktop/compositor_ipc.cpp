@@ -5,12 +5,11 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <climits>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <cerrno>
 #include <thread>
 #include <vector>
 
@@ -37,7 +36,8 @@ constexpr auto busyAnswerWait = std::chrono::milliseconds(250);
 // The tree of a desktop with a few hundred windows is well under a megabyte.
 constexpr std::uint32_t replyBytesCap = 4u << 20;
 // sway lists an X window once XWayland has shown its first picture, a frame
-// or two after the X map; asked again this often until then.
+// or two after the X map; it is asked again every listedPoll until then, for
+// listedWait at most.
 constexpr auto listedWait = std::chrono::milliseconds(500);
 constexpr auto listedPoll = std::chrono::milliseconds(5);
 
@@ -53,16 +53,6 @@ struct Socket {
             close(descriptor);
     }
 };
-
-const char* socketPath()
-{
-    for (const char* name : {"SWAYSOCK", "I3SOCK"}) {
-        const char* path = std::getenv(name);
-        if (path != nullptr && *path != '\0')
-            return path;
-    }
-    return nullptr;
-}
 
 // Whether the socket is ready for the events before the deadline; a signal
 // caught meanwhile does not end the wait.
@@ -107,18 +97,16 @@ bool receiveAll(int descriptor, char* bytes, std::size_t size, Clock::time_point
     return true;
 }
 
-// Sends a message of the given type and payload; the payload of the reply,
-// none where it cannot be had by the deadline.
-std::optional<std::string> exchange(int descriptor, std::uint32_t type, const std::string& payload,
-                                    Clock::time_point deadline)
+// Sends a message of the given type with no payload; the payload of the
+// reply, none where it cannot be had by the deadline.
+std::optional<std::string> exchange(int descriptor, std::uint32_t type, Clock::time_point deadline)
 {
     char header[headerBytes];
-    auto length = std::uint32_t(payload.size());
+    std::uint32_t length = 0;
     std::memcpy(header, ipcMagic, sizeof ipcMagic);
     std::memcpy(header + sizeof ipcMagic, &length, sizeof length);
     std::memcpy(header + sizeof ipcMagic + sizeof length, &type, sizeof type);
     if (!sendAll(descriptor, header, headerBytes, deadline) ||
-        !sendAll(descriptor, payload.data(), payload.size(), deadline) ||
         !receiveAll(descriptor, header, headerBytes, deadline))
         return std::nullopt;
     std::uint32_t replyType = 0;
@@ -133,22 +121,21 @@ std::optional<std::string> exchange(int descriptor, std::uint32_t type, const st
     return reply;
 }
 
-// The payload of the compositor's reply to a message of the given type and
-// payload; none where it cannot be had in time.
-std::optional<std::string> ask(std::uint32_t type, const std::string& payload)
+// The payload of the reply of the compositor at the socket to a message of
+// the given type; none where it cannot be had in time.
+std::optional<std::string> ask(const std::string& path, std::uint32_t type)
 {
-    const char* path = socketPath();
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
-    if (path == nullptr || path == lateSocket || std::strlen(path) >= sizeof(address.sun_path))
+    if (path.empty() || path == lateSocket || path.size() >= sizeof(address.sun_path))
         return std::nullopt;
-    std::memcpy(address.sun_path, path, std::strlen(path));
+    std::memcpy(address.sun_path, path.data(), path.size());
     Socket socket{::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0)};
     if (socket.descriptor < 0 ||
         connect(socket.descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return std::nullopt;
     auto deadline = Clock::now() + (path == answeredSocket ? busyAnswerWait : firstAnswerWait);
-    std::optional<std::string> reply = exchange(socket.descriptor, type, payload, deadline);
+    std::optional<std::string> reply = exchange(socket.descriptor, type, deadline);
     if (reply)
         answeredSocket = path;
     else if (Clock::now() >= deadline)
@@ -246,16 +233,16 @@ std::optional<FrameExtents> frameAroundWindow(const std::string& tree, unsigned 
     return std::nullopt;
 }
 
-std::optional<ScreenArea> compositorWorkArea()
+std::optional<ScreenArea> compositorWorkArea(const std::string& socket)
 {
-    auto workspaces = ask(getWorkspaces, {});
+    auto workspaces = ask(socket, getWorkspaces);
     return workspaces ? focusedWorkspaceArea(*workspaces) : std::nullopt;
 }
 
-std::optional<FrameExtents> compositorFrame(unsigned long window)
+std::optional<FrameExtents> compositorFrame(const std::string& socket, unsigned long window)
 {
     auto deadline = Clock::now() + listedWait;
-    while (auto tree = ask(getTree, {})) {
+    while (auto tree = ask(socket, getTree)) {
         auto frame = frameAroundWindow(*tree, window);
         if (frame || Clock::now() >= deadline)
             return frame;

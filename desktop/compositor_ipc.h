@@ -17,9 +17,9 @@ std::optional<ScreenArea> focusedWorkspaceArea(const std::string& workspaces);
 // window is not in the tree or the reply is not one.
 std::optional<FrameExtents> frameAroundWindow(const std::string& tree, unsigned long window);
 
-// Each asks the compositor whose socket $SWAYSOCK (else $I3SOCK) names, and
-// gives none where no socket is named, the compositor refuses or does not
-// answer within a short wait, or its answer holds none.
-std::optional<ScreenArea> compositorWorkArea();
+// Each asks the compositor listening on the socket at the given path, and
+// gives none where the compositor refuses or does not answer within a short
+// wait, or its answer holds none.
+std::optional<ScreenArea> compositorWorkArea(const std::string& socket);
 // The frame is waited for a short while, until the compositor lists the window.
-std::optional<FrameExtents> compositorFrame(unsigned long window);
+std::optional<FrameExtents> compositorFrame(const std::string& socket, unsigned long window);

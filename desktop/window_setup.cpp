@@ -4,7 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
-#include <iterator>
+#include <cstdlib>
 #include <optional>
 #include <string>
 
@@ -18,16 +18,28 @@ namespace {
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
-// The X window managers of the compositors that answer on sway's IPC socket
-// (sway's XWayland has wlroots' own): a game on a display of its own inside
-// such a session does not ask the session's compositor.
-const char* const compositorWindowManagers[] = {"wlroots wm", "i3"};
 
-bool compositorAnswers(const DesktopContext& desktop)
+// A compositor that answers on sway's IPC socket: the name of its X window
+// manager (sway's XWayland has wlroots' own), and the variable that names
+// its socket to the programs of its session.
+struct IpcCompositor {
+    const char* windowManager;
+    const char* socketVariable;
+};
+const IpcCompositor ipcCompositors[] = {{"wlroots wm", "SWAYSOCK"}, {"i3", "I3SOCK"}};
+
+// The socket of the compositor that runs the display; empty where it is not
+// one of those. Going by the window manager's name, a game on a display of
+// its own inside such a session does not ask the session's compositor.
+std::string compositorSocket(const DesktopContext& desktop)
 {
     std::string name = windowManagerName(desktop);
-    return std::find(std::begin(compositorWindowManagers), std::end(compositorWindowManagers),
-                     name) != std::end(compositorWindowManagers);
+    for (const IpcCompositor& compositor : ipcCompositors) {
+        const char* socket = std::getenv(compositor.socketVariable);
+        if (name == compositor.windowManager && socket != nullptr)
+            return socket;
+    }
+    return {};
 }
 
 // Whether a running window manager lists the atom among what it supports.
@@ -47,7 +59,7 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Desktop readDesktop(const DesktopContext& desktop, Window window, bool compositorAnswers)
+Desktop readDesktop(const DesktopContext& desktop, Window window, const std::string& compositorSocket)
 {
     Display* display = desktop.display;
     Desktop read{};
@@ -59,8 +71,8 @@ Desktop readDesktop(const DesktopContext& desktop, Window window, bool composito
     std::optional<ScreenArea> workArea;
     if (area.size() == areaItems)
         workArea = ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
-    else if (compositorAnswers)
-        workArea = compositorWorkArea();  // sway's workspace: the area its bar leaves
+    else if (!compositorSocket.empty())
+        workArea = compositorWorkArea(compositorSocket);  // sway's workspace: the area its bar leaves
     read.hasWorkArea = workArea.has_value();
     Screen* screen = DefaultScreenOfDisplay(display);
     read.usable = workArea.value_or(ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
@@ -136,15 +148,15 @@ Placement placeAndName(const DesktopContext& desktop, Window window, const Scree
     // The frame a window manager tells depends on whether the window can be
     // resized, so the hints say it cannot before the frame is asked for.
     fixSizeHints(display, window, {{0, 0, preferred.width, preferred.height}, false});
-    bool askCompositor = compositorAnswers(desktop);
-    Placement placement{preferred, readMonitorLayout(desktop),
-                        readDesktop(desktop, window, askCompositor), askCompositor, {}};
+    std::string socket = compositorSocket(desktop);
+    Placement placement{preferred, readMonitorLayout(desktop), readDesktop(desktop, window, socket),
+                        socket, {}};
     placement.place = placeOnMonitor(preferred, placement.layout, placement.desktop);
     applyPlace(display, window, placement.place);
     // sway takes an X window into its tree, and frames it, once XWayland has
     // a picture of it: the background the server paints at the map is one,
     // long before the game's first frame.
-    if (askCompositor)
+    if (!socket.empty())
         XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
     return placement;
 }
@@ -156,8 +168,9 @@ WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const 
     Desktop drawn = placement.desktop;
     drawn.frame = drawnFrameExtents(desktop, window);
     // sway draws its frame itself, round no X frame window.
-    if (isZero(drawn.frame) && placement.compositorAnswers)
-        drawn.frame = centredRoom(compositorFrame(window).value_or(drawn.frame));
+    if (isZero(drawn.frame) && !placement.compositorSocket.empty())
+        drawn.frame =
+            centredRoom(compositorFrame(placement.compositorSocket, window).value_or(drawn.frame));
     WindowPlace place = placeOnMonitor(placement.preferred, placement.layout, drawn);
     if (samePlace(place, placement.place))
         return placement.place;

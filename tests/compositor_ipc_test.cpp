@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -99,8 +98,8 @@ TEST(CompositorIpc, RepliesThatAreNotWholeGiveNothing)
     }
 }
 
-// A compositor of the test's own on a socket of its own, made the one the
-// game asks; it serves one client as told, from its own thread.
+// A compositor of the test's own on a socket of its own; it serves one
+// client as told.
 struct FakeSocket {
     std::string path;
     int listener;
@@ -118,11 +117,9 @@ struct FakeSocket {
         if (listens) {
             EXPECT_EQ(listen(listener, 4), 0);
         }
-        setenv("SWAYSOCK", path.c_str(), 1);
     }
     ~FakeSocket()
     {
-        unsetenv("SWAYSOCK");
         close(listener);
         unlink(path.c_str());
     }
@@ -155,7 +152,7 @@ TEST(CompositorIpc, TheWorkAreaComesOverTheSocket)
     std::string workspaces = fixture("sway_workspaces.json");
     std::thread serve(
         [&] { compositor.answerOnce(message(getWorkspaces, workspaces, workspaces.size())); });
-    expectArea(compositorWorkArea(), workspaceBelowBar);
+    expectArea(compositorWorkArea(compositor.path), workspaceBelowBar);
     serve.join();
 }
 
@@ -175,14 +172,13 @@ TEST(CompositorIpc, ACompositorThatCannotAnswerGivesNothing)
     for (const auto& c : cases) {
         FakeSocket compositor(c.compositor);
         std::thread serve([&] { compositor.answerOnce(c.reply); });
-        EXPECT_FALSE(compositorWorkArea().has_value()) << c.compositor;
+        EXPECT_FALSE(compositorWorkArea(compositor.path).has_value()) << c.compositor;
         serve.join();
     }
-    EXPECT_FALSE(compositorWorkArea().has_value()) << "no socket named";
+    EXPECT_FALSE(compositorWorkArea("").has_value()) << "no socket named";
     FakeSocket refusing("refuses", false);
-    EXPECT_FALSE(compositorWorkArea().has_value()) << "refused";
-    setenv("SWAYSOCK", "/nonexistent/sway-ipc.sock", 1);
-    EXPECT_FALSE(compositorWorkArea().has_value()) << "missing socket";
+    EXPECT_FALSE(compositorWorkArea(refusing.path).has_value()) << "refused";
+    EXPECT_FALSE(compositorWorkArea("/nonexistent/sway-ipc.sock").has_value()) << "missing socket";
 }
 
 // A compositor that takes the connection and never answers holds the start
@@ -191,8 +187,8 @@ TEST(CompositorIpc, AHungCompositorHoldsTheStartAMomentOnly)
 {
     FakeSocket hung("hung");
     auto started = std::chrono::steady_clock::now();
-    EXPECT_FALSE(compositorWorkArea().has_value());
-    EXPECT_FALSE(compositorFrame(gameWindow).has_value());
+    EXPECT_FALSE(compositorWorkArea(hung.path).has_value());
+    EXPECT_FALSE(compositorFrame(hung.path, gameWindow).has_value());
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
 }
 
