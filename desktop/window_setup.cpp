@@ -59,7 +59,8 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Desktop readDesktop(const DesktopContext& desktop, Window window, const std::string& compositorSocket)
+Desktop readDesktop(const DesktopContext& desktop, Window window,
+                    const std::string& compositorSocket)
 {
     Display* display = desktop.display;
     Desktop read{};
@@ -71,8 +72,8 @@ Desktop readDesktop(const DesktopContext& desktop, Window window, const std::str
     std::optional<ScreenArea> workArea;
     if (area.size() == areaItems)
         workArea = ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
-    else if (!compositorSocket.empty())
-        workArea = compositorWorkArea(compositorSocket);  // sway's workspace: the area its bar leaves
+    else if (!compositorSocket.empty())  // sway's workspace: the area its bar leaves
+        workArea = compositorWorkArea(compositorSocket);
     read.hasWorkArea = workArea.has_value();
     Screen* screen = DefaultScreenOfDisplay(display);
     read.usable = workArea.value_or(ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});

@@ -46,9 +46,10 @@ void expectArea(const std::optional<ScreenArea>& area, const ScreenArea& expecte
 TEST(CompositorIpc, TheFocusedWorkspaceIsTheAreaBelowTheBar)
 {
     expectArea(focusedWorkspaceArea(fixture("sway_workspaces.json")), workspaceBelowBar);
-    expectArea(focusedWorkspaceArea(R"([{"focused": false, "rect": {"x": 0, "y": 0, "width": 800, "height": 600}},
-                                        {"focused": true, "rect": {"x": 800, "y": 30, "width": 1024, "height": 738}}])"),
-               {800, 30, 1024, 738});
+    const char* secondFocused =
+        R"([{"focused": false, "rect": {"x": 0, "y": 0, "width": 800, "height": 600}},
+            {"focused": true, "rect": {"x": 800, "y": 30, "width": 1024, "height": 738}}])";
+    expectArea(focusedWorkspaceArea(secondFocused), {800, 30, 1024, 738});
 }
 
 TEST(CompositorIpc, TheFrameIsTheTitleBarAndBorderRoundTheWindow)
