@@ -19,27 +19,21 @@ namespace {
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
 
-// A compositor that answers on sway's IPC socket: the name of its X window
-// manager (sway's XWayland has wlroots' own), and the variable that names
-// its socket to the programs of its session.
-struct IpcCompositor {
-    const char* windowManager;
-    const char* socketVariable;
-};
-const IpcCompositor ipcCompositors[] = {{"wlroots wm", "SWAYSOCK"}, {"i3", "I3SOCK"}};
+// The name sway's XWayland gives its window manager (wlroots' own).
+constexpr const char* swayWindowManager = "wlroots wm";
 
-// The socket of the compositor that runs the display; empty where it is not
-// one of those. Going by the window manager's name, a game on a display of
-// its own inside such a session does not ask the session's compositor.
+// sway's IPC socket where sway runs the display; empty elsewhere. Going by
+// the window manager's name, a game on a display of its own inside a sway
+// session does not ask the session's sway. (i3 speaks the same protocol,
+// but takes the place a window asks for as the window's, not its frame's,
+// so its workspace would put the title bar over its bar: it still places
+// the window itself.)
 std::string compositorSocket(const DesktopContext& desktop)
 {
-    std::string name = windowManagerName(desktop);
-    for (const IpcCompositor& compositor : ipcCompositors) {
-        const char* socket = std::getenv(compositor.socketVariable);
-        if (name == compositor.windowManager && socket != nullptr)
-            return socket;
-    }
-    return {};
+    const char* socket = std::getenv("SWAYSOCK");
+    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
+        return {};
+    return socket;
 }
 
 // Whether a running window manager lists the atom among what it supports.

@@ -13,7 +13,7 @@ struct Placement {
     ScreenArea preferred;
     MonitorLayout layout;
     Desktop desktop;               // its frame as the window manager told it, zeros where it did not
-    std::string compositorSocket;  // where sway (i3) runs the display, its IPC socket; else empty
+    std::string compositorSocket;  // where sway runs the display, its IPC socket; else empty
     WindowPlace place;
 };
 
