@@ -1,10 +1,13 @@
 #include "desktop/desktop_context.h"
 
 #include <GL/glx.h>
+#include <X11/Xatom.h>
 
 #include <iterator>
 
 namespace {
+
+constexpr long windowManagerNameBytes = 256;
 
 DesktopAtoms internAtoms(Display* display)
 {
@@ -87,4 +90,14 @@ std::string readText(const DesktopContext& desktop, Window window, Atom property
     if (data != nullptr)
         XFree(data);
     return text;
+}
+
+std::string windowManagerName(const DesktopContext& desktop)
+{
+    ForeignWindowErrors errors(desktop.display);
+    std::vector<long> check = readProperty(desktop, DefaultRootWindow(desktop.display),
+                                           desktop.atoms.supportingWmCheck, XA_WINDOW, 1);
+    if (check.empty())
+        return {};
+    return readText(desktop, Window(check[0]), desktop.atoms.wmName, windowManagerNameBytes);
 }

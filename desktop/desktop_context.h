@@ -51,3 +51,7 @@ std::vector<long> readProperty(const DesktopContext& desktop, Window window, Ato
 // A window's UTF8_STRING property (at most maxBytes of it); empty where it
 // is missing or of another type.
 std::string readText(const DesktopContext& desktop, Window window, Atom property, long maxBytes);
+
+// The name the running window manager gives itself on its check window;
+// empty where none runs or it gives none.
+std::string windowManagerName(const DesktopContext& desktop);

@@ -21,19 +21,12 @@ constexpr auto showWait = std::chrono::milliseconds(500);
 constexpr int showPollMs = 2;
 // Window managers that list _NET_REQUEST_FRAME_EXTENTS but never answer it.
 const char* const silentWindowManagers[] = {"Fluxbox"};
-constexpr long windowManagerNameBytes = 256;
 constexpr long extentItems = 4;  // left, right, top, bottom
 
 // Whether the running window manager names itself as one that never answers.
 bool knownNotToAnswer(const DesktopContext& desktop)
 {
-    ForeignWindowErrors errors(desktop.display);
-    std::vector<long> check = readProperty(desktop, DefaultRootWindow(desktop.display),
-                                           desktop.atoms.supportingWmCheck, XA_WINDOW, 1);
-    if (check.empty())
-        return false;
-    std::string name =
-        readText(desktop, Window(check[0]), desktop.atoms.wmName, windowManagerNameBytes);
+    std::string name = windowManagerName(desktop);
     return std::find(std::begin(silentWindowManagers), std::end(silentWindowManagers), name) !=
            std::end(silentWindowManagers);
 }

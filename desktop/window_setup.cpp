@@ -4,7 +4,11 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "desktop/compositor_ipc.h"
 #include "desktop/frame_extents.h"
 #include "desktop/monitor_layout.h"
 #include "desktop/window_naming.h"
@@ -14,6 +18,23 @@ namespace {
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
+
+// The name sway's XWayland gives its window manager (wlroots' own).
+constexpr const char* swayWindowManager = "wlroots wm";
+
+// sway's IPC socket where sway runs the display; empty elsewhere. Going by
+// the window manager's name, a game on a display of its own inside a sway
+// session does not ask the session's sway. (i3 speaks the same protocol,
+// but takes the place a window asks for as the window's, not its frame's,
+// so its workspace would put the title bar over its bar: it still places
+// the window itself.)
+std::string compositorSocket(const DesktopContext& desktop)
+{
+    const char* socket = std::getenv("SWAYSOCK");
+    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
+        return {};
+    return socket;
+}
 
 // Whether a running window manager lists the atom among what it supports.
 bool windowManagerSupports(const DesktopContext& desktop, Atom wanted)
@@ -32,7 +53,8 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Desktop readDesktop(const DesktopContext& desktop, Window window)
+Desktop readDesktop(const DesktopContext& desktop, Window window,
+                    const std::string& compositorSocket)
 {
     Display* display = desktop.display;
     Desktop read{};
@@ -41,11 +63,14 @@ Desktop readDesktop(const DesktopContext& desktop, Window window)
                                                          desktop.atoms.workArea, XA_CARDINAL,
                                                          areaItems)
                                           : std::vector<long>{};
-    read.hasWorkArea = area.size() == areaItems;
+    std::optional<ScreenArea> workArea;
+    if (area.size() == areaItems)
+        workArea = ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])};
+    else if (!compositorSocket.empty())  // sway's workspace: the area its bar leaves
+        workArea = compositorWorkArea(compositorSocket);
+    read.hasWorkArea = workArea.has_value();
     Screen* screen = DefaultScreenOfDisplay(display);
-    read.usable = read.hasWorkArea
-                      ? ScreenArea{int(area[0]), int(area[1]), int(area[2]), int(area[3])}
-                      : ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)};
+    read.usable = workArea.value_or(ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
     // i3, for one, cannot tell its frame: the window is then placed as if it had none.
     read.frame = read.managed && windowManagerSupports(desktop, desktop.atoms.requestFrameExtents)
                      ? toldFrameExtents(desktop, window)
@@ -85,6 +110,21 @@ void applyPlace(Display* display, Window window, const WindowPlace& place)
         XResizeWindow(display, window, area.width, area.height);
 }
 
+bool isZero(const FrameExtents& frame)
+{
+    return frame.left == 0 && frame.right == 0 && frame.top == 0 && frame.bottom == 0;
+}
+
+// sway centres the window itself in the workspace, whatever place it asks
+// for, each time the window asks for a size: the room its frame takes on one
+// side is kept on the other too, so the title bar stays in the workspace.
+FrameExtents centredRoom(const FrameExtents& frame)
+{
+    int across = std::max(frame.left, frame.right);
+    int down = std::max(frame.top, frame.bottom);
+    return {across, across, down, down};
+}
+
 bool samePlace(const WindowPlace& one, const WindowPlace& other)
 {
     const ScreenArea& a = one.area;
@@ -103,9 +143,16 @@ Placement placeAndName(const DesktopContext& desktop, Window window, const Scree
     // The frame a window manager tells depends on whether the window can be
     // resized, so the hints say it cannot before the frame is asked for.
     fixSizeHints(display, window, {{0, 0, preferred.width, preferred.height}, false});
-    Placement placement{preferred, readMonitorLayout(desktop), readDesktop(desktop, window), {}};
+    std::string socket = compositorSocket(desktop);
+    Placement placement{preferred, readMonitorLayout(desktop), readDesktop(desktop, window, socket),
+                        socket, {}};
     placement.place = placeOnMonitor(preferred, placement.layout, placement.desktop);
     applyPlace(display, window, placement.place);
+    // sway takes an X window into its tree, and frames it, once XWayland has
+    // a picture of it: the background the server paints at the map is one,
+    // long before the game's first frame.
+    if (!socket.empty())
+        XSetWindowBackground(display, window, BlackPixel(display, DefaultScreen(display)));
     return placement;
 }
 
@@ -115,6 +162,10 @@ WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const 
         return placement.place;
     Desktop drawn = placement.desktop;
     drawn.frame = drawnFrameExtents(desktop, window);
+    // sway draws its frame itself, round no X frame window.
+    if (isZero(drawn.frame) && !placement.compositorSocket.empty())
+        drawn.frame =
+            centredRoom(compositorFrame(placement.compositorSocket, window).value_or(drawn.frame));
     WindowPlace place = placeOnMonitor(placement.preferred, placement.layout, drawn);
     if (samePlace(place, placement.place))
         return placement.place;

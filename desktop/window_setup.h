@@ -2,6 +2,7 @@
 // Inside the desktop module only: what the first map of the game's window
 // does before the window manager sees it.
 
+#include <string>
 #include <vector>
 
 #include "desktop/desktop_context.h"
@@ -11,7 +12,8 @@
 struct Placement {
     ScreenArea preferred;
     MonitorLayout layout;
-    Desktop desktop;  // its frame as the window manager told it, zeros where it did not
+    Desktop desktop;               // its frame as the window manager told it, zeros where it did not
+    std::string compositorSocket;  // where sway runs the display, its IPC socket; else empty
     WindowPlace place;
 };
 

@@ -488,3 +488,39 @@ start_weston() {
     [ -n "$xwayland_display" ] || fail "weston started no XWayland: $(tail -5 "$artifacts/$name.log")"
     export DISPLAY=$xwayland_display
 }
+
+# start_sway NAME WIDTH HEIGHT: sway, headless with one output of that size,
+# its bar at the top and XWayland on, its log NAME.log; returns once
+# XWayland lets root's clients in, with its display and sway's socket made
+# the current ones. sway refuses to run as root, so it runs as nobody, in a
+# runtime folder of its own (sway_runtime) that stop_sway removes.
+start_sway() {
+    local name=$1 session
+    sway_runtime=$(mktemp -d)
+    chown nobody:nogroup "$sway_runtime"
+    session="$sway_runtime/session"
+    cat >"$sway_runtime/config" <<EOF
+output HEADLESS-1 mode ${2}x$3
+xwayland enable
+bar {
+    position top
+}
+exec sh -c 'xhost +si:localuser:root >/dev/null && echo "\$DISPLAY \$SWAYSOCK" >$session.part && mv $session.part $session'
+EOF
+    start_desktop_program "$name" setpriv --reuid=nobody --regid=nogroup --clear-groups \
+        env -i HOME="$sway_runtime" XDG_RUNTIME_DIR="$sway_runtime" PATH="$PATH" \
+        WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 sway -c "$sway_runtime/config"
+    for _ in $(seq 100); do
+        [ -s "$session" ] && break
+        sleep 0.1
+    done
+    [ -s "$session" ] || fail "sway started no XWayland: $(tail -5 "$artifacts/$name.log")"
+    read -r DISPLAY SWAYSOCK <"$session"
+    export DISPLAY SWAYSOCK
+}
+
+# stop_sway: stops the desktop, then removes sway's runtime folder.
+stop_sway() {
+    stop_desktop
+    rm -rf "${sway_runtime:-}"
+}
