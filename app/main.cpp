@@ -12,6 +12,7 @@
 #include "app/start_up.h"
 #include "app/window_icon.h"
 #include "desktop/swap_pacing.h"
+#include "desktop/window_manager_check.h"
 #include "desktop/window_placement.h"
 
 namespace {
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
     // Decoding the screen images needs no window, so it overlaps the
     // toolkit's start.
     decodeScreenImagesAhead();
+    forgetVanishedWindowManager();
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowPosition(windowCreatedAtX, windowCreatedAtY);
