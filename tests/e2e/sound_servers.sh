@@ -13,6 +13,12 @@ music_floor_dbfs=-50  # far above the null sink's silence, far below the music
 effect_rise_db=6      # how far above the music the formation's sound must reach
 bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
 gapless_music_seconds=20  # how long the music on PipeWire's own driver must play without a gap
+recording_latency_ms=20
+# PipeWire runs its whole graph at the shortest latency a stream asks for: a
+# recorder asking for 20 ms would wake the game's streams twice as often as
+# they ask (every 10.7 ms), so where the music's gaps are judged it asks for
+# as much as scripts/bench-audio's recorder.
+judging_recording_latency_ms=200
 effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
     "$(dirname "$0")/../../resources/audio_output.h")
 music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\);.*/\1/p' \
@@ -127,10 +133,11 @@ hear_the_game() {
     stop_desktop "$first_part"
 }
 
-# start_recording SERVER: records the null sink's monitor into a fresh file.
+# start_recording SERVER: records the null sink's monitor into a fresh file,
+# asking the server to hold recording_latency_ms of it.
 start_recording() {
     start_desktop_program parec sh -c "exec parec --device=orbivane.monitor --format=s16le \
-        --rate=44100 --channels=2 --latency-msec=20 --raw >'$artifacts/$1/recording.raw'"
+        --rate=44100 --channels=2 --latency-msec=$recording_latency_ms --raw >'$artifacts/$1/recording.raw'"
 }
 
 # start_server SERVER: starts it in a fresh runtime directory with the null
@@ -278,6 +285,7 @@ music_gaps() {
 # formation is heard again.
 hear_the_game_on_pipewires_driver() {
     local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
+    recording_latency_ms=$judging_recording_latency_ms
     start_server pipewire
     SDL_AUDIODRIVER=pipewire start_game "$game" "$artifacts"
     music_start=$(wait_for_music pipewire) || fail "pipewire driver: no music in the recording: $music_start"
