@@ -45,9 +45,10 @@ window_in_place() {
 # fails the run unless the busy X server refused its connection, and else
 # waits a moment before it is started again.
 wait_out_refusal() {
-    wait "$game_pid" 2>/dev/null || true
+    local status=0
+    wait "$game_pid" 2>/dev/null || status=$?
     grep -q 'failed to open display' "$1/stderr.txt" ||
-        fail "the game exited during start-up: $(cat "$1/stderr.txt")"
+        fail "the game exited during start-up with status $status: $(cat "$1/stderr.txt")"
     sleep 0.5
 }
 
