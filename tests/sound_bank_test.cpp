@@ -391,7 +391,9 @@ TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
     waitForSound(musicCapture);
     bank.playMusic("./audio/second.wav");
     playMusicLooped(first);  // a released stream can no longer start
-    Samples heard = finishCapture(musicCapture, framesOf(0.3));
+    // The output may already have mixed its next buffer of the old music
+    // before the change; the buffer after it carries the new.
+    Samples heard = finishCapture(musicCapture, musicMixBufferFrames * 2);
 
     EXPECT_NE(bank.music, first);
     auto firstHeard = std::find(heard.begin(), heard.end(), 1000);
