@@ -1,35 +1,45 @@
 #!/usr/bin/env bash
 # The real game under fluxbox on an 800 x 600 screen. fluxbox lists frame
-# extents among what it supports but never tells them, so no start may wait
-# for that answer: the window must show about as soon as under openbox on
-# the same screen in the same run (the quickest of three launches each, less
-# than 100 ms apart; not judged for the sanitized build, whose start-up is
-# slower throughout), and, its frame measured once drawn, lie with that frame
-# wholly inside the work area, clear of fluxbox's toolbar, and play with
-# clicks landing on the points drawn under them.
+# extents among what it supports but never tells them, so the game must not
+# ask for them there and wait for an answer that never comes: the requests
+# sent to the root window are watched from outside, and the game is seen to
+# ask openbox, which answers, and never fluxbox. Its frame measured once
+# drawn, the window must lie with that frame wholly inside the work area,
+# clear of fluxbox's toolbar, and play with clicks landing on the points
+# drawn under them.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" desktop_fluxbox
 trap stop_desktop EXIT
 
-launches=3
-allowed_ms=100
-
-# quickest_start: sets quickest to the fewest milliseconds to a shown window over the launches.
-quickest_start() {
-    quickest=999999
-    for _ in $(seq "$launches"); do
-        start_game_timed "$game" "$artifacts"
-        [ "$shown_ms" -lt "$quickest" ] && quickest=$shown_ms
-        stop_game
+# count_frame_extents_requests NAME: starts the game once under the running
+# window manager and sets requests to how many times it asked the window
+# manager for frame extents, seen by a client of its own watching the root window.
+count_frame_extents_requests() {
+    local heard="$artifacts/requests-$1.txt"
+    stdbuf -oL xev -root -event substructure -event property >"$heard" 2>&1 &
+    local watcher=$!
+    # The watch is on once it hears a property of the root window change.
+    for _ in $(seq 100); do
+        xprop -root -f ORBIVANE_WATCH 8s -set ORBIVANE_WATCH on
+        grep -q ORBIVANE_WATCH "$heard" && break
+        sleep 0.05
     done
+    grep -q ORBIVANE_WATCH "$heard" || fail "the watch on the root window heard nothing: $(head -3 "$heard")"
+    start_game "$game" "$artifacts"
+    stop_game
+    kill "$watcher" 2>/dev/null || true
+    wait "$watcher" 2>/dev/null || true
+    requests=$(grep -c '_NET_REQUEST_FRAME_EXTENTS' "$heard" || true)
 }
 
 start_display 800x600
 start_desktop_program openbox-small openbox
 wait_for_window_manager
-quickest_start
-openbox_ms=$quickest
+count_frame_extents_requests openbox
+openbox_requests=$requests
+[ "$openbox_requests" -gt 0 ] ||
+    fail "the game sent openbox no request for frame extents, or the watch on the root window saw none"
 stop_desktop 1
 
 start_desktop_program fluxbox fluxbox
@@ -39,11 +49,11 @@ for _ in $(seq 100); do
     sleep 0.1
 done
 wait_for_window_manager
-quickest_start
-fluxbox_ms=$quickest
-echo "quickest start to a shown window: openbox $openbox_ms ms, fluxbox $fluxbox_ms ms"
-built_with_sanitizers || [ "$fluxbox_ms" -lt $((openbox_ms + allowed_ms)) ] ||
-    fail "under fluxbox the window shows after $fluxbox_ms ms, under openbox after $openbox_ms ms"
+count_frame_extents_requests fluxbox
+fluxbox_requests=$requests
+echo "requests for frame extents: $openbox_requests to openbox, $fluxbox_requests to fluxbox"
+[ "$fluxbox_requests" -eq 0 ] ||
+    fail "the game asked fluxbox for frame extents $fluxbox_requests times; fluxbox never answers"
 
 read -r -a work_area <<<"$(xprop -root _NET_WORKAREA | sed 's/.*= //' | tr -d , | cut -d' ' -f1-4)"
 start_game "$game" "$artifacts"
@@ -53,4 +63,4 @@ echo "the window with its frame spans $frame, inside the work area ${work_area[*
 play_in_given_window fluxbox "$toy_button" images/toyinstructions.png
 quit_with_escape
 [ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
-echo "desktop_fluxbox: shown $((fluxbox_ms - openbox_ms)) ms after openbox's quickest, whole inside the work area, plays"
+echo "desktop_fluxbox: not asked for frame extents, whole inside the work area, plays"

@@ -448,30 +448,6 @@ frame_inside() {
     [ "$5" -ge "$1" ] && [ "$6" -ge "$2" ] && [ "$7" -le "$3" ] && [ "$8" -le "$4" ]
 }
 
-# start_game_timed BINARY ARTIFACT_DIR: as start_game, and sets shown_ms to
-# the milliseconds from the start to the window seen mapped, looked for
-# without pause (each look costs a few milliseconds).
-start_game_timed() {
-    local attempt started
-    for attempt in 1 2 3; do
-        started=$(date +%s%N)
-        "$1" >"$2/stdout.txt" 2>"$2/stderr.txt" &
-        game_pid=$!
-        game_window=""
-        while kill -0 "$game_pid" 2>/dev/null; do
-            game_window=$(xdotool search --onlyvisible --name '^Orbivane$' 2>/dev/null | head -n 1 || true)
-            [ -n "$game_window" ] && break
-            [ $(($(date +%s%N) - started)) -lt 20000000000 ] || fail "no window titled Orbivane was mapped"
-        done
-        if [ -n "$game_window" ]; then
-            shown_ms=$((($(date +%s%N) - started) / 1000000))
-            return 0
-        fi
-        wait_out_refusal "$2"
-    done
-    fail "the X server refused the game three times: $(cat "$2/stderr.txt")"
-}
-
 # start_weston NAME ARGUMENTS...: weston with XWayland, its log NAME.log,
 # given the arguments (back end, output size, socket); returns once
 # XWayland listens, with its display made the current one.
