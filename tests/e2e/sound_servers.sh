@@ -3,7 +3,7 @@
 # usual way (in the runtime directory): PulseAudio, and PipeWire with its
 # PulseAudio service. Each plays into a null sink recorded through its
 # monitor; the music must be heard and a formation's sound stand out of it.
-# Then PulseAudio is stopped and started again under the playing game, three
+# Then PulseAudio is stopped and started again under the playing game, five
 # times: each time the game's streams must come back, a formation be heard,
 # and the game's memory and threads stay as they were.
 set -euo pipefail
@@ -25,13 +25,17 @@ music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\
     "$(dirname "$0")/../../resources/audio_output.h")
 server_away_seconds=3     # longer than the game takes to notice the server gone
 streams_back_seconds=5    # how soon the game's streams must be back on the returned server
-restart_signals=(TERM KILL TERM)  # a server stopped, one crashed, one stopped
-formation_x=(300 500 700)         # where each round's formation is made
-# What the second and third restarts together may add to the game's memory,
-# the game playing on meanwhile (play between restarts is not counted); a
-# leaked output (its buffers, a connection to the server and its shared
-# memory) would add more. The sanitized build's leaks are LeakSanitizer's to find.
-rss_growth_kb=3072
+restart_signals=(TERM KILL TERM KILL TERM)  # servers stopped, and crashed
+formation_x=(300 500 700 400 600)           # where each round's formation is made
+# The first three restarts still grow the game's memory as its heap settles
+# into the outputs' coming and going (0.5 to 1.9 MB each, measured); from the
+# fourth on, a restart adds a few hundred kB at most. So only the fourth and
+# fifth are judged: together they may add this much (play between restarts
+# is not counted). A leaked connection or thread shows in the open files and
+# threads, which every restart must leave as they were. The sanitized build's
+# leaks are LeakSanitizer's to find.
+settling_restarts=3
+rss_growth_kb=1024
 
 start_pulseaudio() {
     start_desktop_program pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 \
@@ -186,7 +190,7 @@ restart_pulseaudio() {
 }
 
 # hear_the_game_after_restarts: the game plays on PulseAudio, which is
-# stopped and started again three times; each time the music comes back and
+# stopped and started again five times; each time the music comes back and
 # a formation is heard, and across each restart the game's threads stay as
 # they were and its memory all but flat.
 hear_the_game_after_restarts() {
@@ -199,7 +203,7 @@ hear_the_game_after_restarts() {
     click $title_click
     click $toy_button
     click $instructions_click
-    for round in 1 2 3; do
+    for round in $(seq "${#restart_signals[@]}"); do
         read -r rss_before threads_before files_before <<<"$(game_usage)"
         restart_pulseaudio "$round" "${restart_signals[round - 1]}"
         music_start=$(wait_for_music pulseaudio) || fail "restart $round: no music after the server came back: $music_start"
@@ -208,8 +212,7 @@ hear_the_game_after_restarts() {
             "$threads_before to $threads, its open files from $files_before to $files"
         [ "$threads" -eq "$threads_before" ] && [ "$files" -eq "$files_before" ] ||
             fail "restart $round: the game's threads went from $threads_before to $threads, its open files from $files_before to $files"
-        # The first restart runs the reconnection's code for the first time.
-        [ "$round" -eq 1 ] || rss_growth=$((rss_growth + rss - rss_before))
+        [ "$round" -le "$settling_restarts" ] || rss_growth=$((rss_growth + rss - rss_before))
         sleep 1
         music_end=$(recorded_seconds pulseaudio)
         before=$(formed)
@@ -223,7 +226,7 @@ hear_the_game_after_restarts() {
         check_levels pulseaudio "$music_start" "$music_end" "$formed" "restart-$round"
     done
     built_with_sanitizers || [ "$rss_growth" -le "$rss_growth_kb" ] ||
-        fail "restarts: the game's memory grew by $rss_growth kB over the second and third restarts"
+        fail "restarts: the game's memory grew by $rss_growth kB over the restarts after the first $settling_restarts"
     quit_with_escape
     [ "$game_status" -eq 0 ] || fail "restarts: Escape ended the game with status $game_status"
     [ ! -s "$artifacts/stderr.txt" ] || fail "restarts: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
