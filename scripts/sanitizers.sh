@@ -10,11 +10,20 @@ leak_suppressions="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/tests/saniti
 
 # run_sanitized COMMAND...: runs COMMAND with the settings the sanitized tests
 # need. Any undefined behaviour stops the program; leaks are reported at exit,
-# less what the commented suppressions name. Mesa's software renderer draws on
-# the calling thread alone (LP_NUM_THREADS=0): with its worker threads alive
-# at exit, LeakSanitizer's own tracer crashed ("Tracer caught signal 11")
-# after a passing GL test, every time for one of them.
+# less what the commented suppressions name.
+#
+# LeakSanitizer's own tracer crashed at exit now and then ("Tracer caught
+# signal 11"), after a passing test. GCC 12's runtime watches __tls_get_addr
+# and takes a thread's dynamic TLS block for one with the header glibc dropped
+# in 2.25 whenever the block happens to start 16 bytes into a page; it then
+# records a made-up range, which the tracer dies scanning
+# (google/sanitizers#1322). intercept_tls_get_addr=0 stops the guessing; the
+# cost, dynamic TLS not scanned for pointers, would show as a false leak,
+# never as a hidden one. Mesa's software renderer also draws on the calling
+# thread alone (LP_NUM_THREADS=0): with its worker threads alive at exit, one
+# GL test hit the crash every time.
 run_sanitized() {
-    LP_NUM_THREADS=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 ASAN_OPTIONS=detect_leaks=1 \
+    LP_NUM_THREADS=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        ASAN_OPTIONS=detect_leaks=1:intercept_tls_get_addr=0 \
         LSAN_OPTIONS="suppressions=$leak_suppressions:print_suppressions=0" "$@"
 }
