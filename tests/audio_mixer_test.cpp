@@ -2,7 +2,7 @@
 // take-over fade, the ceiling over the music, the music copied untouched to
 // its own output, and the one-output sum of the limited effects and the music.
 
-#include "resources/audio_mixer.h"
+#include "sound/audio_mixer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
-// The audio layer heard through SDL's disk driver: loading, silence on every
-// failure, music that repeats, release, and a clean exit while sound plays.
+// The audio layer heard by pulling its outputs: loading, silence on every
+// failure, music that repeats, release, and a clean exit while the sound
+// device's threads play.
 
-#include "resources/audio_output.h"
+#include "sound/audio_output.h"
 
 #include <gtest/gtest.h>
 
@@ -11,17 +12,18 @@
 #include <fstream>
 #include <string>
 
-#include "tests/audio_capture.h"
+#include "sound/effects_limiter.h"
+#include "sound/sound_decoder.h"
 #include "tests/gl_fixture.h"
+#include "tests/pulled_sound.h"
 
-using namespace audiotest;
+using namespace soundtest;
 
 namespace {
 
 class AudioOutputTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string capture = dir.file("capture.raw");
 
     void SetUp() override { closeAudioOutput(); }
 
@@ -30,13 +32,10 @@ protected:
         closeAudioOutput();
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("AUDIODEV");
+        unsetenv("PIPEWIRE_REMOTE");
     }
 
-    void openCapture()
-    {
-        useDiskOutput(capture, fastDelayMs);
-        ASSERT_TRUE(openAudioOutput());
-    }
+    void openPulled() { ASSERT_TRUE(openPulledOutput()); }
 };
 
 // A pattern with no silent frame, so where it starts in the capture is plain.
@@ -74,6 +73,7 @@ class AudioWithoutDevice : public AudioOutputTest, public ::testing::WithParamIn
 TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
 {
     setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+    setenv("PIPEWIRE_REMOTE", "orbivane-no-such-pipewire", 1);
     if (GetParam().device)
         setenv("AUDIODEV", GetParam().device, 1);
     std::string effect = sourcePath("audio/echobell.wav");
@@ -99,13 +99,16 @@ TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
     EXPECT_EQ(messages, "");
 }
 
-// The second case reaches ALSA, which complains on stderr about a device it
-// does not know.
+// After SDL, the game's own PipeWire streams are tried, on a server that is
+// not there. The second case reaches ALSA, whose complaint about a device it
+// does not know must not reach stderr.
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioWithoutDevice,
                          ::testing::Values(NoDevice{"orbivane_no_such_driver", nullptr},
                                            NoDevice{"alsa", "orbivane_no_such_pcm"}));
 
-TEST_F(AudioOutputTest, UnreadableFilesGiveTheEmptyHandleQuietly)
+// mpg123, which libsndfile tries on what it cannot place, may note on stderr
+// what it could not read; that is left to it.
+TEST_F(AudioOutputTest, UnreadableFilesGiveTheEmptyHandle)
 {
     std::string wav = sourcePath("audio/plink.wav");
     std::string mp3 = sourcePath("audio/implosion.mp3");
@@ -115,11 +118,11 @@ TEST_F(AudioOutputTest, UnreadableFilesGiveTheEmptyHandleQuietly)
     writeBytes(dir.file("header-cut.wav"), fileHead(wav, 30));
     writeBytes(dir.file("header-cut.mp3"), fileHead(mp3, 200));
     writeWav(dir.file("no-frames.wav"), Samples{});
-    openCapture();
+    writeWav(dir.file("slow.wav"), constantSamples(framesOf(0.1), 1000), 2, audioOutputRate / 2);
+    openPulled();
 
-    ::testing::internal::CaptureStderr();
     for (const char* name : {"missing.wav", "empty.wav", "text.wav", "text.mp3", "header-cut.wav",
-                             "header-cut.mp3", "no-frames.wav"}) {
+                             "header-cut.mp3", "no-frames.wav", "slow.wav"}) {
         std::string path = dir.file(name);
         AudioHandle sample = loadSample(path.c_str());
         AudioHandle music = loadMusic(path.c_str());
@@ -128,19 +131,19 @@ TEST_F(AudioOutputTest, UnreadableFilesGiveTheEmptyHandleQuietly)
         playSample(sample);
         playMusicLooped(music);
     }
-    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(silent(finishCapture(capture, framesOf(0.2))));
+    EXPECT_TRUE(silent(pullEffects(framesOf(0.2))));
+    EXPECT_TRUE(silent(pullMusic(framesOf(0.2))));
 }
 
 TEST_F(AudioOutputTest, SamplePlaysExactlyAsDecoded)
 {
     std::string path = sourcePath("audio/echobell.wav");
-    openCapture();
-    Samples reference = decodedAsPlayed(path);
+    openPulled();
+    Samples reference = decodeSoundFile(path.c_str());
     ASSERT_FALSE(reference.empty());
 
     playSample(loadSample(path.c_str()));
-    Samples heard = finishCapture(capture, reference.size() / 2);
+    Samples heard = pullEffects(reference.size() / 2 + limiterLookAheadFrames);
 
     EXPECT_EQ(mismatchesFromOnset(heard, reference), 0u);
 }
@@ -151,56 +154,47 @@ TEST_F(AudioOutputTest, MusicStartsAgainAfterItsEnd)
     constexpr size_t periods = 5;
     Samples once = rampSamples(periodFrames);
     writeWav(dir.file("short.wav"), once);
-    openCapture();
+    openPulled();
 
     AudioHandle music = loadMusic(dir.file("short.wav").c_str());
     ASSERT_NE(music, 0u);
     playMusicLooped(music);
-    std::string musicCapture = musicCaptureOf(capture);
-    waitForSound(musicCapture);
-    Samples heard = finishCapture(musicCapture, periodFrames * (periods + 1));
+    Samples heard = pullMusic(periodFrames * periods);
 
     Samples repeated;
     for (size_t period = 0; period < periods; ++period)
         repeated.insert(repeated.end(), once.begin(), once.end());
-    EXPECT_EQ(mismatchesFromOnset(heard, repeated), 0u);
+    EXPECT_EQ(heard, repeated);
 }
 
 TEST_F(AudioOutputTest, FreedMusicFallsSilentAndItsHandleIsEmpty)
 {
     writeWav(dir.file("level.wav"), constantSamples(framesOf(0.1), 1500));
-    openCapture();
+    openPulled();
     AudioHandle music = loadMusic(dir.file("level.wav").c_str());
     playMusicLooped(music);
-    std::string musicCapture = musicCaptureOf(capture);
-    waitForSound(musicCapture);
+    Samples before = pullMusic(framesOf(0.3));
 
     freeMusic(music);
     playMusicLooped(music);
-    Samples heard = finishCapture(musicCapture, framesOf(0.5));
+    Samples after = pullMusic(framesOf(0.5));
 
-    size_t start = firstSound(heard);
-    ASSERT_LT(start, heard.size());
-    size_t end = start;
-    while (end < heard.size() && heard[end] == 1500)
-        ++end;
-    EXPECT_GE(end - start, framesOf(0.3) * 2);
-    EXPECT_GE(heard.size() - end, framesOf(0.4) * 2) << "the music went on after it was freed";
-    EXPECT_TRUE(silent(Samples(heard.begin() + static_cast<std::ptrdiff_t>(end), heard.end())));
+    EXPECT_EQ(before, constantSamples(framesOf(0.3), 1500));
+    EXPECT_TRUE(silent(after)) << "the music went on after it was freed";
 }
 
 TEST_F(AudioOutputTest, HandlesFromAClosedOutputStayEmpty)
 {
     std::string path = sourcePath("audio/plink.wav");
-    openCapture();
+    openPulled();
     AudioHandle before = loadSample(path.c_str());
     ASSERT_NE(before, 0u);
     closeAudioOutput();
 
-    openCapture();
+    openPulled();
     playSample(before);
     AudioHandle after = loadSample(path.c_str());
-    Samples heard = finishCapture(capture, framesOf(0.4));
+    Samples heard = pullEffects(framesOf(0.4));
 
     EXPECT_NE(after, before);
     EXPECT_TRUE(silent(heard));
@@ -237,13 +231,14 @@ TEST_F(AudioOutputTest, TakenOverPlaybackFadesOutWithoutAClick)
     constexpr int32_t stepMargin = 64;  // a 5 ms fade of a sound at 0.4 of full scale steps by 60 at most
     Samples sound = silenceThenTone();
     writeWav(dir.file("tone.wav"), sound);
-    openCapture();
+    openPulled();
     AudioHandle sample = loadSample(dir.file("tone.wav").c_str());
     playSample(sample);
-    waitForFrames(capture, framesOf(1.0));
+    Samples heard = pullEffects(framesOf(1.0));
     for (int32_t play = 0; play < playbacksPerSample; ++play)
         playSample(sample);
-    Samples heard = finishCapture(capture, framesOf(0.3));
+    Samples rest = pullEffects(framesOf(0.3));
+    heard.insert(heard.end(), rest.begin(), rest.end());
 
     size_t onset = firstSound(heard);
     size_t soundOnset = firstSound(sound);
@@ -259,8 +254,9 @@ TEST_F(AudioOutputTest, TakenOverPlaybackFadesOutWithoutAClick)
     EXPECT_LE(largestStep(heard, onset, silence + 2), largestStep(sound, 0, sound.size()) + stepMargin);
 }
 
-// exit() runs while the outputs' threads still read the sounds; the outputs
-// must be closed before exit destroys them.
+// exit() runs while the outputs' threads (SDL's dummy driver's, which mix
+// as fast as they are let) still read the sounds; the outputs must be closed
+// before exit destroys them.
 TEST_F(AudioOutputTest, ExitWhileSoundPlaysEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -268,11 +264,11 @@ TEST_F(AudioOutputTest, ExitWhileSoundPlaysEndsCleanly)
     std::string music = sourcePath("audio/backgroundmusic.mp3");
     EXPECT_EXIT(
         {
-            useDiskOutput(capture, fastDelayMs);
-            openAudioOutput();
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            if (!openAudioOutput())
+                std::exit(2);
             playSample(loadSample(effect.c_str()));
             playMusicLooped(loadMusic(music.c_str()));
-            waitForFrames(capture, framesOf(0.2));
             std::filesystem::remove_all(dir.path);  // exit skips the fixture's cleanup
             std::exit(0);
         },

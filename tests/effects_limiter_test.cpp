@@ -1,7 +1,7 @@
 // The effects limiter fed directly: what passes untouched, what it holds
 // under its ceiling, and how it lets go after a burst.
 
-#include "resources/effects_limiter.h"
+#include "sound/effects_limiter.h"
 
 #include <gtest/gtest.h>
 
@@ -9,9 +9,9 @@
 #include <cmath>
 #include <vector>
 
-#include "tests/audio_capture.h"
+#include "tests/pulled_sound.h"
 
-using audiotest::framesOf;
+using soundtest::framesOf;
 
 namespace {
 

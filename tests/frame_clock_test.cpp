@@ -14,13 +14,13 @@
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
 #include "app/start_up.h"
-#include "resources/audio_output.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
-#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
-#include "tests/audio_capture.h"
+#include "sound/audio_output.h"
+#include "sound/sound_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
@@ -306,7 +306,7 @@ namespace {
 // working directory of the test's own, on SDL's dummy audio output.
 class Initialisation : public GlTest {
 protected:
-    audiotest::TempDir dir;
+    soundtest::TempDir dir;
     std::filesystem::path oldDirectory = std::filesystem::current_path();
 
     void SetUp() override

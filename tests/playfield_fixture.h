@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/audio_output.h"
-#include "resources/sound_bank.h"
-
 #include "resources/sprite_bank.h"
+#include "sound/audio_output.h"
+#include "sound/sound_bank.h"
+#include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
@@ -87,40 +87,17 @@ protected:
     void TearDown() override { releasePlayfield(); }
 };
 
-// Effects play on SDL's dummy output from a long silent sample, so a playback
-// that has started is still running when the test counts it.
-inline void writeSilentWav(const std::string& path, uint32_t seconds)
-{
-    const uint32_t rate = 8000;  // frames per second, 8-bit mono
-    const uint32_t dataBytes = rate * seconds;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&out](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&out](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + dataBytes);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate);
-    u16(1);
-    u16(8);
-    out.write("data", 4);
-    u32(dataBytes);
-    std::string silence(dataBytes, static_cast<char>(128));
-    out.write(silence.data(), static_cast<std::streamsize>(silence.size()));
-}
-
+// Effects play on outputs nobody pulls, so a playback that has started is
+// still sounding when the test counts it.
 inline void openCountableEffects()
 {
     static bool loaded = false;
+    static soundtest::TempDir dir;
     if (loaded)
         return;
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ASSERT_TRUE(openAudioOutput()) << "SDL's dummy audio output should always open";
-    std::string path = ::testing::TempDir() + "orbivane_silence.wav";
-    writeSilentWav(path, 60);
+    ASSERT_TRUE(soundtest::openPulledOutput());
+    std::string path = dir.file("silence.wav");
+    soundtest::writeWav(path, soundtest::Samples(soundtest::framesOf(0.1) * 2, 0));
     auto& sounds = SoundBank::instance();
     for (int32_t effect = Implosion; effect <= Plink; ++effect) {
         sounds.samples[static_cast<size_t>(effect)] = loadSample(path.c_str());

@@ -1,7 +1,7 @@
-// The sound bank heard through SDL's disk driver, with the game's own sound
+// The sound bank heard by pulling its outputs, with the game's own sound
 // files, in a working directory of its own for each test.
 
-#include "resources/sound_bank.h"
+#include "sound/sound_bank.h"
 
 #include <gtest/gtest.h>
 
@@ -15,11 +15,13 @@
 #include <string>
 #include <vector>
 
-#include "resources/audio_output.h"
-#include "tests/audio_capture.h"
+#include "sound/audio_output.h"
+#include "sound/effects_limiter.h"
+#include "sound/sound_decoder.h"
 #include "tests/gl_fixture.h"
+#include "tests/pulled_sound.h"
 
-using namespace audiotest;
+using namespace soundtest;
 
 namespace {
 
@@ -28,11 +30,11 @@ const std::vector<std::string> gameSoundFiles = {"implosion.mp3", "bleep.wav", "
                                                  "plink.wav", "backgroundmusic.mp3"};
 
 // Runs each test in a fresh directory holding copies of the game's sounds and
-// a fresh SoundBank; the output is closed and the old directory restored after.
+// a fresh SoundBank, on pulled outputs; the output is closed and the old
+// directory restored after.
 class SoundBankTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string capture = dir.file("capture.raw");
     std::string oldDirectory = std::filesystem::current_path().string();
 
     void SetUp() override
@@ -43,7 +45,7 @@ protected:
         for (const std::string& name : gameSoundFiles)
             std::filesystem::copy_file(sourcePath("audio/" + name), dir.path / "audio" / name);
         std::filesystem::current_path(dir.path);
-        useDiskOutput(capture, fastDelayMs);
+        ASSERT_TRUE(openPulledOutput());
     }
 
     void TearDown() override
@@ -52,6 +54,7 @@ protected:
         SoundBank::instance() = SoundBank{};
         std::filesystem::current_path(oldDirectory);
         unsetenv("SDL_AUDIODRIVER");
+        unsetenv("PIPEWIRE_REMOTE");
     }
 
     void replaceSound(const std::string& name, const Samples& samples)
@@ -89,11 +92,11 @@ TEST_P(EffectPlayback, OutputCarriesTheEffectFromItsBeginning)
 {
     auto& bank = SoundBank::instance();
     bank.init();
-    Samples reference = decodedAsPlayed(effectFile(GetParam()));
+    Samples reference = decodeSoundFile(effectFile(GetParam()));
     ASSERT_FALSE(reference.empty());
 
     bank.playEffect(GetParam());
-    Samples heard = finishCapture(capture, reference.size() / 2);
+    Samples heard = pullEffects(reference.size() / 2 + limiterLookAheadFrames);
 
     EXPECT_EQ(mismatchesFromOnset(heard, reference), 0u);
 }
@@ -101,7 +104,7 @@ TEST_P(EffectPlayback, OutputCarriesTheEffectFromItsBeginning)
 INSTANTIATE_TEST_SUITE_P(PlayedEffects, EffectPlayback, ::testing::Values(Implosion, EchoBell, Plink));
 
 // Every play of a constant-level sample raises the output by one level, so the
-// capture counts the playbacks; the sample is long enough that none ends
+// output counts the playbacks; the sample is long enough that none ends
 // before the fifth play. The frames between whole levels are the taken-over
 // playback fading out beside its restart.
 TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
@@ -112,14 +115,15 @@ TEST_F(SoundBankTest, FifthPlayOfAnEffectTakesOverTheFirst)
     auto& bank = SoundBank::instance();
     bank.init();
 
-    // Spaced by the output itself, so each play lands in a later mixing buffer
-    // however the threads are scheduled.
-    waitForFrames(capture, 0);
+    // Each play in a later mixing buffer.
+    Samples heard;
     for (int play = 0; play < 5; ++play) {
         bank.playEffect(Plink);
-        waitForFrames(capture, audioMixBufferFrames);
+        Samples buffer = pullEffects(audioMixBufferFrames);
+        heard.insert(heard.end(), buffer.begin(), buffer.end());
     }
-    Samples heard = finishCapture(capture, length);
+    Samples rest = pullEffects(length + limiterLookAheadFrames);
+    heard.insert(heard.end(), rest.begin(), rest.end());
 
     std::vector<size_t> starts, ends;  // frames where a playback is added or dropped
     size_t fadingFrames = 0;
@@ -190,15 +194,13 @@ TEST_P(PileOfEffects, MixKeepsItsPeakWhereItBelongs)
     constexpr double bellLevelToleranceDb = 0.5;
     auto& bank = SoundBank::instance();
     bank.init();
-    double bellFilePeak = peakDbfs(decodedAsPlayed(effectFile(EchoBell)));
-    if (GetParam().overMusic) {
+    double bellFilePeak = peakDbfs(decodeSoundFile(effectFile(EchoBell)));
+    if (GetParam().overMusic)
         bank.playMusic(musicPath);
-        waitForSound(musicCaptureOf(capture));
-    }
     for (SoundEffect effect : GetParam().effects)
         bank.playEffect(effect);
-    Samples heard = finishCapture(capture, framesOf(2.0));
-    Samples music = readCapture(musicCaptureOf(capture));
+    Samples heard = pullEffects(framesOf(2.0));
+    Samples music = pullMusic(framesOf(2.0));
 
     if (GetParam().heardPeak == HeardPeak::BelowFullScale)
         EXPECT_LT(loudestSumDbfs(heard, music), highestPeakDbfs);
@@ -253,36 +255,39 @@ TEST_P(SplitBus, TheEffectsNeverTurnTheMusicDown)
     constexpr double highestPeakDbfs = -0.3;
     constexpr double aloneToleranceDb = 0.5;
     bool sharedOutput = GetParam().musicOutput == MusicOutput::SharedWithTheEffects;
-    if (sharedOutput)
-        std::filesystem::create_directory(musicCaptureOf(capture));  // a file the disk driver cannot open
-    ASSERT_TRUE(openAudioOutput());
-    Samples music = oneChannel(decodedAsPlayed(musicPath), left);
+    closeAudioOutput();
+    ASSERT_TRUE(openPulledOutput(!sharedOutput));
+    Samples music = oneChannel(decodeSoundFile(musicPath), left);
     for (SoundEffect effect : {Implosion, Bleep, EchoBell, Plink})
         replaceSound(std::filesystem::path(effectFile(effect)).filename(),
-                     oneChannel(decodedAsPlayed(effectFile(effect)), right));
+                     oneChannel(decodeSoundFile(effectFile(effect)), right));
     replaceSound("backgroundmusic.mp3", music);
-    double effectPeak = channelPeakDbfs(decodedAsPlayed(effectFile(GetParam().effects[0])), right);
+    double effectPeak = channelPeakDbfs(decodeSoundFile(effectFile(GetParam().effects[0])), right);
     auto& bank = SoundBank::instance();
     bank.init();
     bank.playMusic(musicPath);
-    waitForFrames(capture, framesOf(0.5));
+    // Where the music has no output of its own, nothing pulls one.
+    auto pullBoth = [&](Samples& heard, Samples& musicHeard, size_t frames) {
+        Samples effects = pullEffects(frames);
+        Samples music = sharedOutput ? effects : pullMusic(frames);
+        heard.insert(heard.end(), effects.begin(), effects.end());
+        musicHeard.insert(musicHeard.end(), music.begin(), music.end());
+    };
+    Samples heard, musicHeard;
+    pullBoth(heard, musicHeard, framesOf(0.5));
     for (SoundEffect effect : GetParam().effects)
         bank.playEffect(effect);
-    Samples heard = finishCapture(capture, framesOf(2.0));
-    Samples musicHeard = sharedOutput ? heard : readCapture(musicCaptureOf(capture));
+    pullBoth(heard, musicHeard, framesOf(2.0));
 
-    // The output falls silent as it closes, before the capture ends.
     size_t onset = firstSound(musicHeard);
     size_t end = musicHeard.size();
-    while (end > onset && musicHeard[end - 1] == 0 && musicHeard[end - 2] == 0)
-        end -= 2;
     size_t musicOnset = firstSound(music);
     size_t compared = 0, differing = 0;
     for (size_t index = onset; index < end && musicOnset + index - onset < music.size(); index += 2) {
         differing += musicHeard[index] != music[musicOnset + index - onset];
         ++compared;
     }
-    EXPECT_GT(compared, framesOf(2.5));
+    EXPECT_EQ(compared, framesOf(2.5));
     EXPECT_EQ(differing, 0u) << "music frames scaled, of " << compared;
     if (sharedOutput) {
         EXPECT_LT(peakDbfs(heard), highestPeakDbfs);
@@ -343,11 +348,8 @@ TEST_F(SoundBankTest, MusicLoopHasNoSilentEdgesAndNoClickAtItsSeam)
 {
     constexpr size_t edgeFrames = 1024;
     constexpr size_t stretchFrames = 256;
-    useDiskOutput(capture, 0);
-    SoundBank::instance().init();
-    Samples piece = decodedAsPlayed(musicPath);
+    Samples piece = decodeSoundFile(musicPath);
     ASSERT_GT(piece.size(), edgeFrames * 4);
-    closeAudioOutput();
 
     double whole = rootMeanSquare(piece.begin(), piece.end());
     EXPECT_GT(rootMeanSquare(piece.begin(), piece.begin() + edgeFrames * 2), whole / 10);
@@ -359,23 +361,23 @@ TEST_F(SoundBankTest, MusicLoopHasNoSilentEdgesAndNoClickAtItsSeam)
 
 TEST_F(SoundBankTest, MusicPlaysAndRepeatsWithoutAGap)
 {
-    useDiskOutput(capture, 0);  // as fast as the mixer runs: the piece is two minutes long
     auto& bank = SoundBank::instance();
     bank.init();
-    Samples piece = decodedAsPlayed(musicPath);
+    Samples piece = decodeSoundFile(musicPath);
     ASSERT_FALSE(piece.empty());
     const size_t seamFrames = framesOf(1.0);
 
     bank.playMusic(musicPath);
-    Samples heard = finishCapture(musicCaptureOf(capture), piece.size() / 2 + seamFrames * 2);
-
     ASSERT_NE(bank.music, 0u);
-    size_t start = firstSound(heard) - firstSound(piece);
-    ASSERT_LE(start + piece.size() + seamFrames * 2, heard.size());
-    Samples twice(piece);
-    twice.insert(twice.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(seamFrames * 2));
-    EXPECT_TRUE(std::equal(twice.begin(), twice.end(), heard.begin() + static_cast<std::ptrdiff_t>(start)))
-        << "the output is not the piece followed at once by its beginning";
+    // Heard a second at a time, so the test holds the piece only twice: its
+    // own decoding and the bank's.
+    size_t differing = 0;
+    for (size_t frame = 0; frame < piece.size() / 2 + seamFrames; frame += seamFrames) {
+        Samples heard = pullMusic(seamFrames);
+        for (size_t index = 0; index < heard.size(); ++index)
+            differing += heard[index] != piece[(frame * 2 + index) % piece.size()];
+    }
+    EXPECT_EQ(differing, 0u) << "the output is not the piece followed at once by its beginning";
 }
 
 TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
@@ -387,27 +389,14 @@ TEST_F(SoundBankTest, NewMusicReplacesAndReleasesTheOld)
 
     bank.playMusic("./audio/first.wav");
     AudioHandle first = bank.music;
-    std::string musicCapture = musicCaptureOf(capture);
-    waitForSound(musicCapture);
+    Samples before = pullMusic(framesOf(0.25));
     bank.playMusic("./audio/second.wav");
     playMusicLooped(first);  // a released stream can no longer start
-    // The output may already have mixed its next buffer of the old music
-    // before the change; the buffer after it carries the new.
-    Samples heard = finishCapture(musicCapture, musicMixBufferFrames * 2);
+    Samples after = pullMusic(framesOf(0.25));
 
     EXPECT_NE(bank.music, first);
-    auto firstHeard = std::find(heard.begin(), heard.end(), 1000);
-    auto secondHeard = std::find(heard.begin(), heard.end(), 3000);
-    ASSERT_NE(firstHeard, heard.end());
-    ASSERT_NE(secondHeard, heard.end());
-    EXPECT_LT(firstHeard, secondHeard);
-    // Closing the output halts the music before the device stops, so the
-    // capture may end in a buffer or two of silence that is not the music's.
-    auto lastSound = std::find_if(heard.rbegin(), heard.rend(), [](int16_t sample) { return sample != 0; });
-    auto otherHeard = std::find_if(secondHeard, lastSound.base(), [](int16_t sample) { return sample != 3000; });
-    EXPECT_EQ(otherHeard, lastSound.base())
-        << "only the new music may be heard once it started; heard " << *otherHeard << " "
-        << (otherHeard - secondHeard) << " samples after it started";
+    EXPECT_EQ(before, constantSamples(framesOf(0.25), 1000));
+    EXPECT_EQ(after, constantSamples(framesOf(0.25), 3000)) << "only the new music may be heard once it started";
 }
 
 // How the plink file can be spoiled; each must behave as if it were absent.
@@ -435,11 +424,11 @@ TEST_P(SpoiledPlink, SilencesOnlyThatEffect)
 {
     auto& bank = SoundBank::instance();
     bank.init();
-    Samples bell = decodedAsPlayed(effectFile(EchoBell));
+    Samples bell = decodeSoundFile(effectFile(EchoBell));
 
     bank.playEffect(Plink);
     bank.playEffect(EchoBell);
-    Samples heard = finishCapture(capture, bell.size() / 2);
+    Samples heard = pullEffects(bell.size() / 2 + limiterLookAheadFrames);
 
     EXPECT_EQ(bank.samples[Plink], 0u);
     EXPECT_NE(bank.samples[Implosion], 0u);
@@ -453,9 +442,7 @@ TEST_P(SpoiledPlink, MusicStillPlays)
     bank.init();
     bank.playEffect(Plink);
     bank.playMusic(musicPath);
-    std::string musicCapture = musicCaptureOf(capture);
-    waitForSound(musicCapture);
-    Samples heard = finishCapture(musicCapture, framesOf(1.0));
+    Samples heard = pullMusic(framesOf(1.0));
 
     EXPECT_NE(bank.music, 0u);
     EXPECT_FALSE(silent(heard));
@@ -467,7 +454,9 @@ INSTANTIATE_TEST_SUITE_P(Files, SpoiledPlink,
 
 TEST_F(SoundBankTest, WithoutAnOutputEverythingIsSilentAndQuiet)
 {
+    closeAudioOutput();
     setenv("SDL_AUDIODRIVER", "orbivane_no_such_driver", 1);
+    setenv("PIPEWIRE_REMOTE", "orbivane-no-such-pipewire", 1);
     auto& bank = SoundBank::instance();
 
     ::testing::internal::CaptureStderr();
@@ -483,17 +472,21 @@ TEST_F(SoundBankTest, WithoutAnOutputEverythingIsSilentAndQuiet)
 }
 
 // The game ends through exit() inside the windowing toolkit, with the music
-// and maybe an effect still playing.
+// and maybe an effect still playing on the sound device's threads (SDL's
+// dummy driver's).
 TEST_F(SoundBankTest, ExitWithMusicPlayingEndsCleanly)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    closeAudioOutput();
     EXPECT_EXIT(
         {
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
             auto& bank = SoundBank::instance();
             bank.init();
+            if (!audioOutputIsOpen())
+                std::exit(2);
             bank.playMusic(musicPath);
             bank.playEffect(EchoBell);
-            waitForFrames(capture, framesOf(0.2));
             std::filesystem::remove_all(dir.path);  // exit skips the fixture's cleanup
             std::exit(0);
         },

@@ -6,13 +6,13 @@
 
 #include "app/glut_glue.h"
 #include "app/start_up.h"
-#include "resources/audio_output.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
-#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
-#include "tests/audio_capture.h"
+#include "sound/audio_output.h"
+#include "sound/sound_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"
@@ -66,8 +66,7 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     screens.load();
     auto& font = BitmapFont::instance();
     font.init("./fonts/BEWARE__.TTF", 48);
-    audiotest::TempDir dir;
-    audiotest::useDiskOutput((dir.path / "capture.raw").string(), 0);
+    ASSERT_TRUE(soundtest::openPulledOutput());
     auto& sounds = SoundBank::instance();
     sounds.init();
     sounds.playMusic("./audio/backgroundmusic.mp3");

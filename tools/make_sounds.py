@@ -6,7 +6,7 @@ Usage: tools/make_sounds.py [OUTPUT_DIR]   (default: audio/; about a minute)
 Everything is computed from fixed seeds, so two runs write byte-identical
 files (with the same lame).
 numpy synthesises, lame encodes the two MP3 files, and libmpg123 (the decoder
-SDL_mixer plays MP3 with) decodes them again to check lengths, levels and the
+libsndfile reads MP3 with) decodes them again to check lengths, levels and the
 seam of the music loop. Prints one line per file: length, peak and RMS.
 """
 
@@ -115,7 +115,7 @@ def write_wav(path, signal):
 
 def write_mp3(path, signal, bitrate_kbps):
     """Encodes with lame. lame's info frame records its encoder delay and
-    padding, and mpg123 (SDL_mixer's MP3 decoder) trims both, so the file
+    padding, and mpg123 (libsndfile's MP3 decoder) trims both, so the file
     decodes to exactly the frames it was given."""
     with tempfile.TemporaryDirectory() as scratch:
         source = Path(scratch) / "source.wav"
@@ -174,7 +174,7 @@ MPG123_ENC_SIGNED_16 = 0xD0
 
 
 def decode_mp3(path):
-    """Decodes as SDL_mixer does: libmpg123 with its default (gapless) flags."""
+    """Decodes as the game does: libmpg123 with its default (gapless) flags."""
     lib = ctypes.CDLL("libmpg123.so.0")
     lib.mpg123_new.restype = ctypes.c_void_p
     lib.mpg123_open.argtypes = [ctypes.c_void_p, ctypes.c_char_p]

@@ -4,8 +4,8 @@
 
 #include <iostream>
 
-#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "sound/sound_bank.h"
 #include "world/mass.h"
 #include "world/shared_state.h"
 #include "world/sprite_drawing.h"

@@ -2,8 +2,8 @@
 
 #include <GL/gl.h>
 
-#include "resources/sound_bank.h"
 #include "resources/sprite_bank.h"
+#include "sound/sound_bank.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
 #include "world/sprite_drawing.h"

@@ -1,4 +1,4 @@
-#include "resources/effects_limiter.h"
+#include "sound/effects_limiter.h"
 
 #include <algorithm>
 #include <cmath>

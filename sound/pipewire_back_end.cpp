@@ -1,4 +1,8 @@
-#include "resources/pipewire_streams.h"
+// The game's two outputs straight on PipeWire, where SDL would otherwise play
+// through its own PipeWire driver. SDL's driver fills each buffer on an
+// ordinary thread that PipeWire's real-time thread has to wake and wait for,
+// and on a busy machine the graph skips a cycle whenever that thread is late;
+// here the outputs' fillers run on PipeWire's real-time thread itself.
 
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
@@ -8,7 +12,8 @@
 #include <cerrno>
 #include <cstdint>
 
-#include "resources/audio_output.h"
+#include "sound/audio_output.h"
+#include "sound/sound_back_end.h"
 
 namespace {
 
@@ -109,8 +114,10 @@ bool startStream(StreamOutput& output, FillOutput fill)
     format.position[0] = SPA_AUDIO_CHANNEL_FL;
     format.position[1] = SPA_AUDIO_CHANNEL_FR;
     const spa_pod* parameters[] = {spa_format_audio_raw_build(&builder, SPA_PARAM_EnumFormat, &format)};
+    // Inactive until started, so the loop's thread calls no filler before
+    // the audio layer has set up what the fillers read.
     auto flags = static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
-                                              PW_STREAM_FLAG_RT_PROCESS);
+                                              PW_STREAM_FLAG_RT_PROCESS | PW_STREAM_FLAG_INACTIVE);
     return pw_stream_connect(output.stream, PW_DIRECTION_OUTPUT, PW_ID_ANY, flags, parameters, 1) == 0;
 }
 
@@ -121,9 +128,13 @@ void destroyStream(StreamOutput& output)
     output.stream = nullptr;
 }
 
-}  // namespace
+void closePipeWire();
 
-bool openPipeWireStreams(FillOutput fillEffects, FillOutput fillMusic)
+// Connects to the PipeWire server of the session and sets up the effects'
+// stream, asking the server for the effects' short latency, and the music's,
+// asking for its deep one. False, with nothing left open, when there is no
+// server or a stream cannot be set up.
+bool openPipeWire(FillOutput fillEffects, FillOutput fillMusic)
 {
     pw_init(nullptr, nullptr);
     session.lost = false;
@@ -136,7 +147,7 @@ bool openPipeWireStreams(FillOutput fillEffects, FillOutput fillMusic)
     session.context = pw_context_new(pw_thread_loop_get_loop(session.loop),
                                      pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
     if (session.context == nullptr || pw_thread_loop_start(session.loop) != 0) {
-        closePipeWireStreams();
+        closePipeWire();
         return false;
     }
     pw_thread_loop_lock(session.loop);
@@ -147,13 +158,24 @@ bool openPipeWireStreams(FillOutput fillEffects, FillOutput fillMusic)
                    startStream(session.music, fillMusic);
     pw_thread_loop_unlock(session.loop);
     if (!started)
-        closePipeWireStreams();
+        closePipeWire();
     return started;
 }
 
-bool pipeWireStreamsLost() { return session.loop == nullptr || session.lost; }
+bool pipeWireMusicHasItsOwnOutput() { return true; }
 
-void closePipeWireStreams()
+void startPipeWire()
+{
+    pw_thread_loop_lock(session.loop);
+    pw_stream_set_active(session.effects.stream, true);
+    pw_stream_set_active(session.music.stream, true);
+    pw_thread_loop_unlock(session.loop);
+}
+
+// Whether the server went away, or dropped a stream, since the streams opened.
+bool pipeWireLost() { return session.loop == nullptr || session.lost; }
+
+void closePipeWire()
 {
     if (session.loop == nullptr)
         return;
@@ -173,3 +195,10 @@ void closePipeWireStreams()
     session.loop = nullptr;
     pw_deinit();
 }
+
+void releasePipeWireThread() {}
+
+}  // namespace
+
+const SoundBackEnd pipeWireBackEnd = {openPipeWire, pipeWireMusicHasItsOwnOutput, startPipeWire,
+                                      pipeWireLost, closePipeWire, releasePipeWireThread};

@@ -1,6 +1,6 @@
-#include "resources/sound_bank.h"
+#include "sound/sound_bank.h"
 
-#include "resources/audio_output.h"
+#include "sound/audio_output.h"
 
 namespace {
 

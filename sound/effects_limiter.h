@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "resources/audio_output.h"
+#include "sound/audio_output.h"
 
 constexpr float mixCeiling = 0.944061f;  // -0.5 dBFS, as a fraction of full scale: effects and music together
 constexpr int32_t limiterLookAheadFrames = audioOutputRate * 2 / 1000;  // 2 ms: the attack ramp, and the delay it adds

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "resources/audio_output.h"
-#include "resources/effects_limiter.h"
+#include "sound/audio_output.h"
+#include "sound/effects_limiter.h"
 
 using SoundSamples = std::vector<int16_t>;  // interleaved stereo at audioOutputRate
 

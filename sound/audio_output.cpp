@@ -1,18 +1,28 @@
-#include "resources/audio_output.h"
+#include "sound/audio_output.h"
 
 #include <cstdlib>
+#include <iterator>
 #include <mutex>
 #include <utility>
 
-#include "resources/audio_device.h"
-#include "resources/audio_mixer.h"
+#include "sound/audio_mixer.h"
+#include "sound/mixing_lock.h"
+#include "sound/sound_decoder.h"
+#include "sound/sound_device.h"
 
 namespace {
+
+// The back ends the game tries, in this order.
+const SoundBackEnd* const gameBackEnds[] = {&sdlBackEnd, &pipeWireBackEnd};
 
 struct AudioState {
     bool open = false;
     bool closesAtExit = false;
+    // Set before the outputs start, and never changed while they play.
     bool musicWithEffects = false;  // the music has no output of its own and is mixed into the effects'
+    // Whether the fillers mix; false once the outputs closed, or were left
+    // behind by a closing that could not wait for them. Guarded by both locks.
+    bool mixing = false;
     EffectsMix effects;
     MusicLoop music;
     // Each guards what the main thread shares with one output's thread. The
@@ -25,12 +35,19 @@ struct AudioState {
     MixingLock musicLock;
 };
 
-// Built before main, so its destructor runs after closeAudioOutput at exit.
-AudioState state;
+// Never destroyed: outputs left behind by a closing may still call the
+// fillers while the process exits.
+AudioState& state = *new AudioState;
+
+void fillSilence(int16_t* output, size_t sampleCount) { std::fill(output, output + sampleCount, int16_t{0}); }
 
 void fillEffects(int16_t* output, size_t sampleCount)
 {
     std::lock_guard<MixingLock> lock(state.effectsLock);
+    if (!state.mixing) {
+        fillSilence(output, sampleCount);
+        return;
+    }
     if (!state.musicWithEffects) {
         fillEffectsOutput(state.effects, nullptr, output, sampleCount);
         return;
@@ -42,7 +59,20 @@ void fillEffects(int16_t* output, size_t sampleCount)
 void fillMusic(int16_t* output, size_t sampleCount)
 {
     std::lock_guard<MixingLock> lock(state.musicLock);
+    if (!state.mixing) {
+        fillSilence(output, sampleCount);
+        return;
+    }
     fillMusicOutput(state.music, output, sampleCount);
+}
+
+// Whatever the outputs' threads still do, they mix nothing from here on.
+void stopMixing()
+{
+    std::lock_guard<MixingLock> lock(state.effectsLock);
+    std::lock_guard<MixingLock> musicLock(state.musicLock);
+    state.mixing = false;
+    releaseSounds(state.effects, state.music);
 }
 
 // The effects leave room under the mix's ceiling for the music's peak.
@@ -54,16 +84,21 @@ void fitEffectsUnderMusic(float musicPeak)
 
 }  // namespace
 
-bool openAudioOutput()
+bool openAudioOutput() { return openAudioOutputOn(gameBackEnds, std::size(gameBackEnds)); }
+
+// Everything the fillers read is in place before the outputs start.
+bool openAudioOutputOn(const SoundBackEnd* const* backEnds, size_t backEndCount)
 {
     if (state.open)
         return true;
     state.effects.bus.reserve(audioMixBufferFrames * audioOutputChannels);
     state.effects.limiter = EffectsLimiter{};
-    if (!openSoundOutputs(fillEffects, fillMusic))
+    if (!openSoundOutputs(backEnds, backEndCount, fillEffects, fillMusic))
         return false;
     state.musicWithEffects = !musicHasItsOwnOutput();
+    state.mixing = true;
     state.open = true;
+    startSoundOutputs();
     if (!state.closesAtExit)
         state.closesAtExit = std::atexit(closeAudioOutput) == 0;
     return true;
@@ -74,7 +109,7 @@ void closeAudioOutput()
     if (!state.open)
         return;
     closeSoundOutputs();
-    releaseSounds(state.effects, state.music);
+    stopMixing();
     state.open = false;
 }
 

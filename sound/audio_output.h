@@ -8,15 +8,18 @@
 // the two. The effects never turn the music down, and the sum stays below
 // full scale. Where the second output cannot be opened, the music is added to
 // the limited effects in the first. The mixing is audio_mixer's, the outputs
-// and the decoder audio_device's; this joins them and guards what the main
-// thread shares with the outputs' threads.
+// sound_device's and the decoding sound_decoder's; this joins them and guards
+// what the main thread shares with the outputs' threads.
 //
 // Every object is reached through an unsigned 32-bit handle, 0 meaning none.
 // A file that cannot be read gives 0, every call on 0 does nothing, and when no
 // output could be opened (a machine without sound) every call does nothing, so
 // callers never test anything.
 
+#include <cstddef>
 #include <cstdint>
+
+struct SoundBackEnd;
 
 using AudioHandle = uint32_t;
 
@@ -41,6 +44,10 @@ constexpr int32_t playbacksPerSample = 4;      // overlapping plays of one sampl
 // Opens the default output as 16-bit stereo at 44100 Hz; false, and silence
 // from then on, when there is none. Opening an open output changes nothing.
 bool openAudioOutput();
+
+// The same on the first of the given back ends that opens: the game's are
+// SDL's drivers and then its own PipeWire streams.
+bool openAudioOutputOn(const SoundBackEnd* const* backEnds, size_t backEndCount);
 
 // Stops all sound, releases every sample and stream and closes the output;
 // handles given out before stay empty for good. Also runs by itself at process

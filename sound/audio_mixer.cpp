@@ -1,4 +1,4 @@
-#include "resources/audio_mixer.h"
+#include "sound/audio_mixer.h"
 
 #include <algorithm>
 #include <cmath>
