@@ -6,7 +6,8 @@
 # heard, and after PipeWire is stopped and started again the game's streams
 # come back and a formation is heard again.
 set -euo pipefail
-source "$(dirname "$0")/sound_servers.sh"
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/lib_sound.sh"
 begin_run "$1" "$2" sound_pipewire_driver
 trap stop_desktop EXIT
 start_display 1280x1024

@@ -1,0 +1,317 @@
+#!/usr/bin/env bash
+# The end-to-end runs' sound: sound servers of a run's own, found the usual
+# way (in the runtime directory), PulseAudio, and PipeWire with its session
+# manager and PulseAudio service, each playing into a null sink recorded
+# through its monitor; what the recording holds, and the game's streams as
+# the server lists them. Sourced after lib.sh.
+recording="/usr/bin/python3 $(dirname "$0")/recording.py"
+music_floor_dbfs=-50  # far above the null sink's silence, far below the music
+effect_rise_db=6      # how far above the music the formation's sound must reach
+bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
+gapless_music_seconds=20  # how long the music on PipeWire's own driver must play without a gap
+recording_latency_ms=20
+# PipeWire runs its whole graph at the shortest latency a stream asks for: a
+# recorder asking for 20 ms would wake the game's streams twice as often as
+# they ask (every 10.7 ms), so where the music's gaps are judged it asks for
+# as much as scripts/bench-audio's recorder.
+judging_recording_latency_ms=200
+effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../sound/audio_output.h")
+music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\);.*/\1/p' \
+    "$(dirname "$0")/../../sound/audio_output.h")
+server_away_seconds=3     # longer than the game takes to notice the server gone
+streams_back_seconds=5    # how soon the game's streams must be back on the returned server
+restart_signals=(TERM KILL TERM KILL TERM)  # servers stopped, and crashed
+formation_x=(300 500 700 400 600)           # where each round's formation is made
+# The first three restarts still grow the game's memory as its heap settles
+# into the outputs' coming and going (0.5 to 1.9 MB each, measured); from the
+# fourth on, a restart adds a few hundred kB at most. So only the fourth and
+# fifth are judged: together they may add this much (play between restarts
+# is not counted). A leaked connection or thread shows in the open files and
+# threads, which every restart must leave as they were. The sanitized build's
+# leaks are LeakSanitizer's to find.
+settling_restarts=3
+rss_growth_kb=1024
+
+start_pulseaudio() {
+    start_desktop_program pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 \
+        --use-pid-file=no --disallow-exit -n -L "module-null-sink sink_name=orbivane" \
+        -L module-native-protocol-unix
+}
+
+# PipeWire needs a session bus and its session manager to link a stream to a sink.
+start_pipewire() {
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$artifacts/dbus.pid")
+    export DBUS_SESSION_BUS_ADDRESS
+    desktop_pids+=($(cat "$artifacts/dbus.pid"))
+    start_desktop_program pipewire pipewire
+    # WirePlumber gives up at once ("Failed to connect to PipeWire") when
+    # PipeWire's socket is not there yet, as on a loaded machine.
+    for _ in $(seq 100); do
+        timeout 3 pw-cli info 0 >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    timeout 3 pw-cli info 0 >/dev/null 2>&1 || fail "pipewire did not answer in 10 s"
+    start_desktop_program wireplumber wireplumber
+    start_desktop_program pipewire-pulse pipewire-pulse
+    # The default sink lives in the session manager's "default" metadata:
+    # until WirePlumber has made it, setting the default sink is refused
+    # with "Not supported", and on a loaded machine that takes a while.
+    for _ in $(seq 100); do
+        pw-cli ls Metadata 2>/dev/null | grep -q 'metadata.name = "default"' && return
+        sleep 0.1
+    done
+    fail "pipewire: WirePlumber made no default metadata in 10 s: $(tail -n 3 "$artifacts/wireplumber.log")"
+}
+
+# recorded_seconds SERVER: how much the recording holds so far. The sink
+# sends nothing while nothing plays, so the recording's own length, not the
+# clock, says where in it an event falls.
+recorded_seconds() {
+    echo "scale=3; $(stat -c %s "$artifacts/$1/recording.raw") / $bytes_per_second" | bc
+}
+
+# wait_for_music SERVER: until the last second recorded is as loud as music
+# (the game loads the music behind its title, slowly on a busy machine), 30 s
+# at most; prints where in the recording that second starts, or its levels
+# when the music never came.
+wait_for_music() {
+    local deadline=$((SECONDS + 30)) now median loudest
+    while :; do
+        now=$(recorded_seconds "$1")
+        if awk -v now="$now" 'BEGIN { exit !(now >= 1) }'; then
+            read -r median loudest <<<"$($recording loudness "$artifacts/$1/recording.raw" \
+                "$(echo "$now - 1" | bc)" "$now")"
+            awk -v m="$median" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' &&
+                { echo "$now - 1" | bc; return 0; }
+        fi
+        [ "$SECONDS" -lt "$deadline" ] ||
+            { echo "${median:-no} dBFS (median), ${loudest:-no} dBFS (loudest) at ${now} s"; return 1; }
+        sleep 0.2
+    done
+}
+
+# check_levels SERVER MUSIC_START MUSIC_END FORMED NAME: the music between its
+# start and end must be heard in SERVER's recording, and the sound of the
+# formation made at FORMED stand out of it; the levels go to NAME's file.
+check_levels() {
+    local music effect levels="$artifacts/$1/levels-$5.txt"
+    read -r music _ <<<"$($recording loudness "$artifacts/$1/recording.raw" "$2" "$3")"
+    read -r _ effect <<<"$($recording loudness "$artifacts/$1/recording.raw" "$(echo "$4 - 0.5" | bc)" "$(echo "$4 + 1.5" | bc)")"
+    echo "music ${music} dBFS (median of 100 ms windows), loudest after the formation ${effect} dBFS" >"$levels"
+    awk -v m="$music" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
+        fail "$5: no music in the recording: $(cat "$levels")"
+    awk -v m="$music" -v e="$effect" -v r="$effect_rise_db" 'BEGIN { exit !(e > m + r) }' ||
+        fail "$5: the formation's sound does not show: $(cat "$levels")"
+    echo "$5: $(cat "$levels")"
+}
+
+# hear_the_game SERVER: starts the server, plays and records, checks the levels.
+hear_the_game() {
+    local server=$1 first_part=${#desktop_pids[@]} music_start music_end formed
+    start_server "$server"
+    start_game "$game" "$artifacts"
+    pactl list short sink-inputs | grep -q . || fail "$server: the game plays nothing into the server"
+    music_start=$(wait_for_music "$server") || fail "$server: no music in the recording: $music_start"
+    # Two seconds of the music the game plays on its own, from where it was first heard.
+    sleep 2
+    music_end=$(recorded_seconds "$server")
+    click $title_click
+    click $toy_button
+    click $instructions_click
+    xdotool mousemove --window "$game_window" 303 250
+    sleep 0.15
+    click 300 250
+    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 10 || fail "$server: a click on the field formed no mass"
+    formed=$(recorded_seconds "$server")
+    sleep 2
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "$server: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "$server: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+
+    check_levels "$server" "$music_start" "$music_end" "$formed" "$server"
+    stop_desktop "$first_part"
+}
+
+# start_recording SERVER: records the null sink's monitor into a fresh file,
+# asking the server to hold recording_latency_ms of it.
+start_recording() {
+    start_desktop_program parec sh -c "exec parec --device=orbivane.monitor --format=s16le \
+        --rate=44100 --channels=2 --latency-msec=$recording_latency_ms --raw >'$artifacts/$1/recording.raw'"
+}
+
+# start_server SERVER: starts it in a fresh runtime directory with the null
+# sink as its default, and records the sink.
+start_server() {
+    export XDG_RUNTIME_DIR="$artifacts/$1/runtime" HOME="$artifacts/$1/home"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    "start_$1"
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl info >/dev/null 2>&1 || fail "$1 did not answer"
+    [ "$1" = pulseaudio ] || pactl load-module module-null-sink sink_name=orbivane >/dev/null
+    pactl set-default-sink orbivane
+    start_recording "$1"
+}
+
+# game_usage: "RSS_KB THREADS OPEN_FILES" of the running game.
+game_usage() {
+    echo "$(awk '/^VmRSS:/ { rss = $2 } /^Threads:/ { threads = $2 } END { print rss, threads }' \
+        "/proc/$game_pid/status") $(ls "/proc/$game_pid/fd" | wc -l)"
+}
+
+# game_streams: how many of the game's two streams the server plays.
+game_streams() {
+    pactl list sink-inputs 2>/dev/null | grep -cE 'media.name = "(Sound effects|Music)"' || true
+}
+
+# restart_pulseaudio ROUND SIGNAL: stops the server with SIGNAL, leaves it
+# away for longer than the game takes to notice, and starts it again with a
+# fresh recording; the game's two streams must be back within a few seconds.
+restart_pulseaudio() {
+    kill "-$2" "$server_pid"
+    wait "$server_pid" 2>/dev/null || true
+    sleep "$server_away_seconds"
+    kill -0 "$game_pid" 2>/dev/null || fail "restart $1: the game ended while the server was away"
+    mv "$artifacts/pulseaudio/recording.raw" "$artifacts/pulseaudio/recording-before-restart-$1.raw"
+    start_pulseaudio
+    server_pid=${desktop_pids[-1]}
+    for _ in $(seq 100); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+    pactl set-default-sink orbivane
+    start_recording pulseaudio
+    for _ in $(seq $((streams_back_seconds * 10))); do
+        [ "$(game_streams)" -eq 2 ] && return 0
+        sleep 0.1
+    done
+    fail "restart $1: the game has $(game_streams) of its 2 streams on the server ${streams_back_seconds} s after it came back"
+}
+
+# hear_the_game_after_restarts: the game plays on PulseAudio, which is
+# stopped and started again five times; each time the music comes back and
+# a formation is heard, and across each restart the game's threads stay as
+# they were and its memory all but flat.
+hear_the_game_after_restarts() {
+    local first_part=${#desktop_pids[@]} round music_start music_end formed before rss threads files
+    local rss_before threads_before files_before rss_growth=0
+    start_server pulseaudio
+    server_pid=${desktop_pids[first_part]}
+    start_game "$game" "$artifacts"
+    wait_for_music pulseaudio >/dev/null || fail "restarts: no music before the first restart"
+    click $title_click
+    click $toy_button
+    click $instructions_click
+    for round in $(seq "${#restart_signals[@]}"); do
+        read -r rss_before threads_before files_before <<<"$(game_usage)"
+        restart_pulseaudio "$round" "${restart_signals[round - 1]}"
+        music_start=$(wait_for_music pulseaudio) || fail "restart $round: no music after the server came back: $music_start"
+        read -r rss threads files <<<"$(game_usage)"
+        echo "restart $round: the game's RSS went from $rss_before to $rss kB, its threads from" \
+            "$threads_before to $threads, its open files from $files_before to $files"
+        [ "$threads" -eq "$threads_before" ] && [ "$files" -eq "$files_before" ] ||
+            fail "restart $round: the game's threads went from $threads_before to $threads, its open files from $files_before to $files"
+        [ "$round" -le "$settling_restarts" ] || rss_growth=$((rss_growth + rss - rss_before))
+        sleep 1
+        music_end=$(recorded_seconds pulseaudio)
+        before=$(formed)
+        xdotool mousemove --window "$game_window" $((${formation_x[round - 1]} + 3)) 250
+        sleep 0.15
+        click "${formation_x[round - 1]}" 250
+        for _ in $(seq 100); do [ "$(formed)" -gt "$before" ] && break; sleep 0.1; done
+        [ "$(formed)" -gt "$before" ] || fail "restart $round: a click on the field formed no mass"
+        formed=$(recorded_seconds pulseaudio)
+        sleep 2
+        check_levels pulseaudio "$music_start" "$music_end" "$formed" "restart-$round"
+    done
+    built_with_sanitizers || [ "$rss_growth" -le "$rss_growth_kb" ] ||
+        fail "restarts: the game's memory grew by $rss_growth kB over the restarts after the first $settling_restarts"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "restarts: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "restarts: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    stop_desktop "$first_part"
+}
+
+# node_latency_ms NAME: the latency the node of that name asks PipeWire for, in ms.
+node_latency_ms() {
+    pw-dump | /usr/bin/python3 "$(dirname "$0")/pipewire_nodes.py" latency "$1"
+}
+
+# form_and_hear SERVER X NAME: a formation made at X on the toy's field must
+# be heard above the music of the second before it, in SERVER's recording.
+form_and_hear() {
+    local music_start music_end before formed
+    music_end=$(recorded_seconds "$1")
+    music_start=$(echo "$music_end - 1" | bc)
+    before=$(formed)
+    xdotool mousemove --window "$game_window" $(($2 + 3)) 250
+    sleep 0.15
+    click "$2" 250
+    for _ in $(seq 100); do [ "$(formed)" -gt "$before" ] && break; sleep 0.1; done
+    [ "$(formed)" -gt "$before" ] || fail "$3: a click on the field formed no mass"
+    formed=$(recorded_seconds "$1")
+    sleep 2
+    check_levels "$1" "$music_start" "$music_end" "$formed" "$3"
+}
+
+# stop_programs FIRST: stops the desktop's programs from that one on, the game playing on.
+stop_programs() {
+    local index
+    for ((index = ${#desktop_pids[@]} - 1; index >= $1; index--)); do
+        kill "${desktop_pids[index]}" 2>/dev/null || true
+        wait "${desktop_pids[index]}" 2>/dev/null || true
+    done
+    desktop_pids=("${desktop_pids[@]:0:$1}")
+}
+
+# music_gaps SERVER FROM: the gaps in SERVER's recording from FROM seconds on.
+music_gaps() {
+    tail -c +$(($(echo "$2 * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/$1/recording.raw" \
+        >"$artifacts/$1/music.raw"
+    /usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/$1/music.raw"
+}
+
+# hear_the_game_on_pipewires_driver: the game on SDL's choice of PipeWire's
+# own driver. Its music must play without a gap, each stream ask PipeWire for
+# about the latency it asks PulseAudio for, and a formation be heard; then
+# PipeWire (with its session manager and PulseAudio service) is stopped and
+# started again, and within a few seconds the game's streams are back and a
+# formation is heard again.
+hear_the_game_on_pipewires_driver() {
+    local first_part=${#desktop_pids[@]} music_start effects_ms music_ms gaps
+    recording_latency_ms=$judging_recording_latency_ms
+    start_server pipewire
+    SDL_AUDIODRIVER=pipewire start_game "$game" "$artifacts"
+    music_start=$(wait_for_music pipewire) || fail "pipewire driver: no music in the recording: $music_start"
+    sleep "$gapless_music_seconds"
+    effects_ms=$(node_latency_ms "Sound effects")
+    music_ms=$(node_latency_ms "Music")
+    gaps=$(music_gaps pipewire "$music_start")
+    echo "pipewire driver: music $gaps; effects ask for ${effects_ms:-no} ms, music for ${music_ms:-no} ms"
+    [[ "$gaps" == *" gaps=0 "* ]] || fail "pipewire driver: the music broke: $gaps"
+    [ -n "$effects_ms" ] && [ "$effects_ms" -ge $((effects_latency_ms / 2)) ] &&
+        [ "$effects_ms" -le $((effects_latency_ms * 2)) ] ||
+        fail "pipewire driver: the effects ask for ${effects_ms:-no} ms, not about $effects_latency_ms ms"
+    [ "${music_ms:-0}" -ge "$music_latency_ms" ] ||
+        fail "pipewire driver: the music asks for ${music_ms:-no} ms, not its $music_latency_ms ms"
+    click $title_click
+    click $toy_button
+    click $instructions_click
+    form_and_hear pipewire 300 "pipewire driver"
+
+    stop_programs "$first_part"
+    sleep "$server_away_seconds"
+    kill -0 "$game_pid" 2>/dev/null || fail "pipewire driver: the game ended while PipeWire was away"
+    mv "$artifacts/pipewire/recording.raw" "$artifacts/pipewire/recording-before-restart.raw"
+    start_server pipewire
+    for _ in $(seq $((streams_back_seconds * 10))); do
+        [ "$(game_streams)" -eq 2 ] && break
+        sleep 0.1
+    done
+    [ "$(game_streams)" -eq 2 ] ||
+        fail "pipewire driver: the game has $(game_streams) of its 2 streams on PipeWire ${streams_back_seconds} s after it came back"
+    wait_for_music pipewire >/dev/null || fail "pipewire driver: no music after PipeWire came back"
+    sleep 1
+    form_and_hear pipewire 500 "pipewire driver, restarted"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    stop_desktop "$first_part"
+}
