@@ -1,7 +1,9 @@
 #include "sound/sound_device.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -12,6 +14,10 @@ namespace {
 // heard within moments of the server's return, rarely enough that a desktop
 // without one pays nothing for the attempts.
 constexpr auto reconnectionInterval = std::chrono::seconds(1);
+// An output the server has not pulled for this long, while reporting it
+// playing, has stopped for good (PipeWire 0.3.65 after a sink's suspension);
+// the music's deep output is pulled about once a second.
+constexpr auto stalledOutputTime = std::chrono::seconds(4);
 // How long the game waits for its outputs to close as it ends; a player's
 // Escape must end it within a second whatever the sound server does.
 constexpr auto closingDeadline = std::chrono::milliseconds(500);
@@ -25,10 +31,19 @@ struct ReconnectionWatch {
     bool stopping = false;
 };
 
+using SteadyTicks = std::chrono::steady_clock::rep;
+
+// When an output's thread last asked for its buffer; written on that thread.
+struct OutputPulls {
+    std::atomic<SteadyTicks> effects{0};
+    std::atomic<SteadyTicks> music{0};
+};
+
 struct SoundDevice {
     const SoundBackEnd* backEnd = nullptr;  // null while closed
     FillOutput fillEffects = nullptr;
     FillOutput fillMusic = nullptr;
+    OutputPulls lastPulls;
     // Held by whoever opens or closes the outputs: the main thread, the
     // watch and the closing.
     std::mutex deviceLock;
@@ -39,14 +54,48 @@ struct SoundDevice {
 // that still use it while the process exits.
 SoundDevice& device = *new SoundDevice;
 
+SteadyTicks now() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
+void fillEffectsPulled(int16_t* output, size_t sampleCount)
+{
+    device.lastPulls.effects.store(now(), std::memory_order_relaxed);
+    device.fillEffects(output, sampleCount);
+}
+
+void fillMusicPulled(int16_t* output, size_t sampleCount)
+{
+    device.lastPulls.music.store(now(), std::memory_order_relaxed);
+    device.fillMusic(output, sampleCount);
+}
+
+void startOutputs()
+{
+    device.lastPulls.effects = now();
+    device.lastPulls.music = now();
+    device.backEnd->start();
+}
+
+bool pulledWithin(const std::atomic<SteadyTicks>& lastPull)
+{
+    auto stalled = std::chrono::duration_cast<std::chrono::steady_clock::duration>(stalledOutputTime).count();
+    return now() - lastPull.load(std::memory_order_relaxed) < stalled;
+}
+
+bool outputsLost()
+{
+    if (device.backEnd->lost() || !pulledWithin(device.lastPulls.effects))
+        return true;
+    return device.backEnd->musicHasItsOwnOutput() && !pulledWithin(device.lastPulls.music);
+}
+
 // The outputs were open and playing; while their server is still away they
 // do not open, and stay closed until the next look.
 void reopenOutputs()
 {
     device.backEnd->close();
-    if (!device.backEnd->open(device.fillEffects, device.fillMusic))
+    if (!device.backEnd->open(fillEffectsPulled, fillMusicPulled))
         return;
-    device.backEnd->start();
+    startOutputs();
     if (device.backEnd->lost())
         device.backEnd->close();
 }
@@ -62,7 +111,7 @@ void watchForLostOutputs()
 {
     while (!waitForNextLook()) {
         std::lock_guard<std::mutex> lock(device.deviceLock);
-        if (device.backEnd->lost())
+        if (outputsLost())
             reopenOutputs();
     }
     device.backEnd->releaseThread();
@@ -104,7 +153,7 @@ bool openSoundOutputs(const SoundBackEnd* const* backEnds, size_t backEndCount, 
     device.fillEffects = fillEffects;
     device.fillMusic = fillMusic;
     for (size_t index = 0; index < backEndCount; ++index)
-        if (backEnds[index]->open(fillEffects, fillMusic)) {
+        if (backEnds[index]->open(fillEffectsPulled, fillMusicPulled)) {
             device.backEnd = backEnds[index];
             return true;
         }
@@ -120,7 +169,7 @@ bool musicHasItsOwnOutput()
 void startSoundOutputs()
 {
     std::lock_guard<std::mutex> lock(device.deviceLock);
-    device.backEnd->start();
+    startOutputs();
     device.watch.stopping = false;
     device.watch.thread = std::thread(watchForLostOutputs);
 }

@@ -64,6 +64,7 @@ std::string fileHead(const std::string& path, size_t bytes)
 }
 
 struct NoDevice {
+    const char* name;
     const char* driver;
     const char* device;  // AUDIODEV, or null
 };
@@ -103,8 +104,9 @@ TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
 // not there. The second case reaches ALSA, whose complaint about a device it
 // does not know must not reach stderr.
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioWithoutDevice,
-                         ::testing::Values(NoDevice{"orbivane_no_such_driver", nullptr},
-                                           NoDevice{"alsa", "orbivane_no_such_pcm"}));
+                         ::testing::Values(NoDevice{"UnknownDriver", "orbivane_no_such_driver", nullptr},
+                                           NoDevice{"UnknownAlsaDevice", "alsa", "orbivane_no_such_pcm"}),
+                         [](const ::testing::TestParamInfo<NoDevice>& info) { return info.param.name; });
 
 // mpg123, which libsndfile tries on what it cannot place, may note on stderr
 // what it could not read; that is left to it.

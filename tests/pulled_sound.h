@@ -181,7 +181,7 @@ inline Samples mp3AsDecodedByMpg123(const std::string& path)
     Samples samples;
     if (!decoder)
         return samples;
-    mpg123_param(decoder, MPG123_FLAGS, MPG123_QUIET | MPG123_FORCE_STEREO, 0);
+    mpg123_param(decoder, MPG123_FLAGS, MPG123_GAPLESS | MPG123_QUIET | MPG123_FORCE_STEREO, 0);
     mpg123_format_none(decoder);
     mpg123_format(decoder, audioOutputRate, MPG123_STEREO, MPG123_ENC_SIGNED_16);
     if (mpg123_open(decoder, path.c_str()) == MPG123_OK) {

@@ -315,3 +315,40 @@ hear_the_game_on_pipewires_driver() {
     [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
     stop_desktop "$first_part"
 }
+
+# quit_with_the_server_frozen SERVER PID: stops the sound server's process in
+# its tracks (as a server stuck on a Bluetooth device is), presses Escape and
+# waits for the game to end while the server stays frozen, 20 s at most;
+# prints how long the game took, and lets the server go on again.
+quit_with_the_server_frozen() {
+    local pressed ended
+    kill -STOP "$2"
+    xdotool mousemove --window "$game_window" 512 700 key Escape
+    pressed=$(date +%s%N)
+    for _ in $(seq 200); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+    ended=$(date +%s%N)
+    if kill -0 "$game_pid" 2>/dev/null; then
+        kill -CONT "$2"
+        fail "$1 frozen: the game was still running 20 s after Escape"
+    fi
+    kill -CONT "$2"
+    game_status=0
+    wait "$game_pid" || game_status=$?
+    [ "$game_status" -eq 0 ] || fail "$1 frozen: Escape ended the game with status $game_status"
+    echo "$1 frozen: the game ended $(((ended - pressed) / 1000000)) ms after Escape"
+}
+
+# quit_while_frozen SERVER: the game plays on SERVER, which freezes; Escape
+# still ends the game.
+quit_while_frozen() {
+    local first_part=${#desktop_pids[@]} server_pid
+    start_server "$1"
+    # PulseAudio is the first program start_server starts; PipeWire comes
+    # after its session bus.
+    server_pid=${desktop_pids[first_part]}
+    [ "$1" = pulseaudio ] || server_pid=${desktop_pids[first_part + 1]}
+    start_game "$game" "$artifacts"
+    wait_for_music "$1" >/dev/null || fail "$1 frozen: no music before the server froze"
+    quit_with_the_server_frozen "$1" "$server_pid"
+    stop_desktop "$first_part"
+}
