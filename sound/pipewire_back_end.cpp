@@ -14,6 +14,7 @@
 
 #include "sound/audio_output.h"
 #include "sound/sound_back_end.h"
+#include "sound/stream_identity.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ constexpr uint32_t bytesPerFrame = audioOutputChannels * sizeof(int16_t);
 constexpr size_t formatBytes = 1024;
 
 struct StreamOutput {
-    const char* name;         // what the server and its mixers list the stream as
+    const StreamIdentity& identity;
     int32_t latencyFrames;    // what the stream asks the server to hold
     uint32_t mostFillFrames;  // the most the filler takes at a time
     FillOutput fill;
@@ -35,8 +36,8 @@ struct PipeWireSession {
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     spa_hook coreListener{};
-    StreamOutput effects{"Sound effects", audioMixBufferFrames, audioMixBufferFrames, nullptr, nullptr, {}};
-    StreamOutput music{"Music", musicMixBufferFrames, musicMixBufferFrames, nullptr, nullptr, {}};
+    StreamOutput effects{effectsStream, audioMixBufferFrames, audioMixBufferFrames, nullptr, nullptr, {}};
+    StreamOutput music{musicStream, musicMixBufferFrames, musicMixBufferFrames, nullptr, nullptr, {}};
     // Set on the loop's thread, read by the reconnection's.
     std::atomic<bool> lost{false};
 };
@@ -95,13 +96,14 @@ const pw_core_events coreEvents = [] {
 // Starts one stream, 16-bit stereo at the outputs' rate; the caller holds the loop's lock.
 bool startStream(StreamOutput& output, FillOutput fill)
 {
-    pw_properties* properties =
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_MEDIA_ROLE, "Game",
-                          PW_KEY_NODE_NAME, output.name, PW_KEY_NODE_DESCRIPTION, output.name, PW_KEY_MEDIA_NAME,
-                          output.name, nullptr);
+    const char* name = output.identity.mediaName;
+    pw_properties* properties = pw_properties_new(
+        PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Playback", PW_KEY_NODE_NAME, name,
+        PW_KEY_NODE_DESCRIPTION, name, PW_KEY_MEDIA_NAME, name, PW_KEY_APP_NAME, soundApplicationName,
+        PW_KEY_APP_ICON_NAME, soundIconName, PW_KEY_APP_ID, output.identity.id, nullptr);
     pw_properties_setf(properties, PW_KEY_NODE_LATENCY, "%d/%d", output.latencyFrames, audioOutputRate);
     output.fill = fill;
-    output.stream = pw_stream_new(session.core, output.name, properties);
+    output.stream = pw_stream_new(session.core, name, properties);
     if (output.stream == nullptr)
         return false;
     pw_stream_add_listener(output.stream, &output.listener, &streamEvents, &output);
@@ -145,7 +147,10 @@ bool openPipeWire(FillOutput fillEffects, FillOutput fillMusic)
     }
     // The configuration that raises the streams' thread to real time, as far as the system allows.
     session.context = pw_context_new(pw_thread_loop_get_loop(session.loop),
-                                     pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", nullptr), 0);
+                                     pw_properties_new(PW_KEY_CONFIG_NAME, "client-rt.conf", PW_KEY_APP_NAME,
+                                                       soundApplicationName, PW_KEY_APP_ICON_NAME, soundIconName,
+                                                       nullptr),
+                                     0);
     if (session.context == nullptr || pw_thread_loop_start(session.loop) != 0) {
         closePipeWire();
         return false;

@@ -4,11 +4,13 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "sound/audio_output.h"
 #include "sound/sound_back_end.h"
+#include "sound/stream_identity.h"
 
 namespace {
 
@@ -71,19 +73,32 @@ bool playsToADevice() { return !driverIs("disk") && !driverIs("dummy"); }
 
 // SDL's disk driver writes each output to the file its device is named
 // after; the music's lies beside the effects' so neither overwrites the other.
-std::string diskFileOf(const char* output)
+std::string diskFileOf(const StreamIdentity& stream)
 {
     if (!driverIs("disk"))
         return {};
     const char* effectsFile = SDL_getenv("SDL_DISKAUDIOFILE");
     std::string file = effectsFile ? effectsFile : "sdlaudio.raw";
-    return std::strcmp(output, "Music") == 0 ? file + ".music" : file;
+    return &stream == &musicStream ? file + ".music" : file;
 }
 
-// Opens one output, paused. Sound servers list it by its name. SDL asks
-// PulseAudio (and PipeWire's PulseAudio service) to hold one mixing buffer,
-// so the buffer's length is what the server holds.
-void openOutput(SdlOutput& output, const char* name, FillOutput fill, int32_t bufferFrames)
+// SDL's PulseAudio driver connects each output on a connection of its own
+// and takes no properties but the names; libpulse adds those PULSE_PROP
+// lists to the connection it is making, and the server passes them on to
+// its stream. Set before each opening, on one thread at a time (the main
+// thread, later the reconnection watch): after the first, each setting
+// replaces a value and never moves the environment.
+void nameTheConnection(const StreamIdentity& stream)
+{
+    std::string properties = std::string("application.icon_name=") + soundIconName + " application.id=" +
+                             stream.id + " module-stream-restore.id=" + stream.id;
+    setenv("PULSE_PROP", properties.c_str(), 1);
+}
+
+// Opens one output, paused. SDL asks PulseAudio (and PipeWire's PulseAudio
+// service) to hold one mixing buffer, so the buffer's length is what the
+// server holds.
+void openOutput(SdlOutput& output, const StreamIdentity& stream, FillOutput fill, int32_t bufferFrames)
 {
     SDL_AudioSpec wanted{};
     wanted.freq = audioOutputRate;
@@ -94,8 +109,9 @@ void openOutput(SdlOutput& output, const char* name, FillOutput fill, int32_t bu
     wanted.userdata = &output;
     output.fill = fill;
     output.raisesThread = playsToADevice();
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, name);
-    std::string device = diskFileOf(name);
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, stream.mediaName);
+    nameTheConnection(stream);
+    std::string device = diskFileOf(stream);
     output.device = SDL_OpenAudioDevice(device.empty() ? nullptr : device.c_str(), 0, &wanted, nullptr, 0);
 }
 
@@ -121,7 +137,7 @@ bool startDriver()
     // SDL would otherwise turn SIGINT and SIGTERM into quit events that
     // nobody reads, and the game could no longer be stopped by a signal.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, "Orbivane");
+    SDL_SetHint(SDL_HINT_AUDIO_DEVICE_APP_NAME, soundApplicationName);
     snd_lib_error_set_handler(ignoreAlsaComplaint);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
         return false;
@@ -146,14 +162,14 @@ bool openSdl(FillOutput fillEffects, FillOutput fillMusic)
 {
     if (!startDriver())
         return false;
-    openOutput(outputs.effects, "Sound effects", fillEffects, audioMixBufferFrames);
+    openOutput(outputs.effects, effectsStream, fillEffects, audioMixBufferFrames);
     // Without a device SDL's audio is left up, idle: quitting it would wait
     // for SDL's device-watching thread to wake, up to a tenth of a second
     // of start-up on every machine without a sound card.
     if (!outputs.effects.device)
         return false;
     if (!outputs.everOpened || outputs.musicHasItsOwn)
-        openOutput(outputs.music, "Music", fillMusic, musicMixBufferFrames);
+        openOutput(outputs.music, musicStream, fillMusic, musicMixBufferFrames);
     if (!outputs.everOpened)
         outputs.musicHasItsOwn = outputs.music.device != 0;
     outputs.everOpened = true;

@@ -33,10 +33,11 @@ formation_x=(300 500 700 400 600)           # where each round's formation is ma
 settling_restarts=3
 rss_growth_kb=1024
 
+# As a desktop's PulseAudio, it remembers each stream's volume (stream-restore).
 start_pulseaudio() {
     start_desktop_program pulseaudio pulseaudio --daemonize=no --exit-idle-time=-1 \
         --use-pid-file=no --disallow-exit -n -L "module-null-sink sink_name=orbivane" \
-        -L module-native-protocol-unix
+        -L module-native-protocol-unix -L module-stream-restore
 }
 
 # PipeWire needs a session bus and its session manager to link a stream to a sink.
@@ -351,4 +352,67 @@ quit_while_frozen() {
     wait_for_music "$1" >/dev/null || fail "$1 frozen: no music before the server froze"
     quit_with_the_server_frozen "$1" "$server_pid"
     stop_desktop "$first_part"
+}
+
+# stream_property MEDIA_NAME KEY: the property of the game's stream of that
+# name, as the server lists it to a mixer (PipeWire through its PulseAudio
+# service).
+stream_property() {
+    pactl list sink-inputs 2>/dev/null | awk -v name="$1" -v key="$2" '
+        /^Sink Input #/ { if (found) exit; value = "" }
+        $0 ~ "^[ \t]*media.name = \"" name "\"$" { found = 1 }
+        $1 == key && $2 == "=" { value = $3; gsub(/"/, "", value) }
+        END { if (found) print value }'
+}
+
+# stream_volume MEDIA_NAME: the volume of the game's stream of that name, in
+# percent of its first channel.
+stream_volume() {
+    pactl list sink-inputs 2>/dev/null | awk -v name="$1" '
+        /^Sink Input #/ { if (found) exit }
+        /^[ \t]*Volume:/ { volume = $5; sub(/%/, "", volume) }
+        $0 ~ "^[ \t]*media.name = \"" name "\"$" { found = 1 }
+        END { if (found) print volume }'
+}
+
+# wait_for_streams LABEL: until the server plays both of the game's streams, 10 s at most.
+wait_for_streams() {
+    for _ in $(seq 100); do
+        [ "$(game_streams)" -eq 2 ] && return 0
+        sleep 0.1
+    done
+    fail "$1: the server plays $(game_streams) of the game's 2 streams"
+}
+
+# check_names_and_volumes LABEL: both streams show as the game's, with its
+# name and icon, under their own media names; the music turned down to 30 %
+# in the mixer is down at the next start, and the effects are not.
+check_names_and_volumes() {
+    local stream
+    start_game "$game" "$artifacts"
+    wait_for_streams "$1"
+    for stream in "Music" "Sound effects"; do
+        [ "$(stream_property "$stream" application.name)" = Orbivane ] &&
+            [ "$(stream_property "$stream" application.icon_name)" = orbivane ] ||
+            fail "$1: the mixer shows \"$stream\" as $(stream_property "$stream" application.name)" \
+                "with the icon $(stream_property "$stream" application.icon_name)"
+    done
+    pactl set-sink-input-volume "$(stream_index Music)" 30%
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+    start_game "$game" "$artifacts"
+    wait_for_streams "$1"
+    echo "$1: music at $(stream_volume Music) %, effects at $(stream_volume "Sound effects") % after a restart"
+    [ "$(stream_volume Music)" -eq 30 ] && [ "$(stream_volume "Sound effects")" -eq 100 ] ||
+        fail "$1: after the music was turned down to 30 %, the next start plays the music at" \
+            "$(stream_volume Music) % and the effects at $(stream_volume "Sound effects") %"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+}
+
+# stream_index MEDIA_NAME: the server's number for the game's stream of that name.
+stream_index() {
+    pactl list sink-inputs 2>/dev/null | awk -v name="$1" '
+        /^Sink Input #/ { index_ = substr($3, 2) }
+        $0 ~ "^[ \t]*media.name = \"" name "\"$" { print index_; exit }'
 }
