@@ -222,4 +222,19 @@ TEST(FuzzInputs, ImageInputsDecodeWithinTheLoadersPromises)
     }
 }
 
+TEST(FuzzInputs, SoundInputsDecodeWithinTheDecodersPromises)
+{
+    std::vector<fs::path> sounds = filesUnder("audio", ".wav");
+    std::vector<fs::path> mp3s = filesUnder("audio", ".mp3");
+    std::vector<fs::path> seeds = filesUnder("tests/fuzz/seeds/sound");
+    EXPECT_GE(seeds.size(), 5u) << "a seed of every layout and one of MP3";
+    sounds.insert(sounds.end(), mp3s.begin(), mp3s.end());
+    sounds.insert(sounds.end(), seeds.begin(), seeds.end());
+    for (const fs::path& path : sounds) {
+        std::string bytes = readFile(path);
+        bool playable = path.filename().string().find("22050") == std::string::npos;
+        EXPECT_EQ(loader_inputs::decodeSoundBytes(bytesOf(bytes), bytes.size()) > 0, playable) << path;
+    }
+}
+
 }  // namespace

@@ -18,10 +18,14 @@
 #include <string>
 #include <vector>
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include "resources/bitmap_font.h"
 #include "resources/png_texture.h"
+#include "sound/audio_output.h"
+#include "sound/sound_decoder.h"
 
 namespace loader_inputs {
 
@@ -170,6 +174,30 @@ inline int rasteriseFontBytes(const uint8_t* data, size_t size)
         // The font's initialisation stops at the first glyph FreeType refuses.
     }
     return built;
+}
+
+// A file in memory that each sound input is written to, as the decoder reads
+// the game's sounds from a path: /proc/self/fd/ names it.
+struct SoundInputFile {
+    int descriptor = memfd_create("orbivane-sound-input", 0);
+    std::string path = "/proc/self/fd/" + std::to_string(descriptor);
+
+    SoundInputFile(const SoundInputFile&) = delete;
+    SoundInputFile& operator=(const SoundInputFile&) = delete;
+    SoundInputFile() { require(descriptor >= 0); }
+    ~SoundInputFile() { close(descriptor); }
+};
+
+// The bytes as a sound file the game reads: whole stereo frames, or nothing.
+// How many samples they decoded to.
+inline size_t decodeSoundBytes(const uint8_t* data, size_t size)
+{
+    static SoundInputFile input;
+    require(ftruncate(input.descriptor, 0) == 0);
+    require(pwrite(input.descriptor, data, size, 0) == ssize_t(size));
+    std::vector<int16_t> decoded = decodeSoundFile(input.path.c_str());
+    require(decoded.size() % audioOutputChannels == 0);
+    return decoded.size();
 }
 
 }  // namespace loader_inputs

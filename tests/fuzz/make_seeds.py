@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Makes the fuzz targets' seeds under tests/fuzz/seeds/: a tiny PNG image of
 every colour type at every bit depth libpng reads (with and without tRNS,
-one interlaced), and a font of a few of the game font's glyphs with its
-hinting programs. Small seeds keep each run cheap, so the fuzzer spends its
+one interlaced), a font of a few of the game font's glyphs with its
+hinting programs, and short sounds: WAV files of the layouts the game plays
+and one it refuses, and the first frames of the game's own implosion.mp3. Small seeds keep each run cheap, so the fuzzer spends its
 time on new shapes rather than on decoding full-screen pictures again.
 
 It also gives every damaged copy of the game font kept under
@@ -25,6 +26,9 @@ from fontTools.ttLib import TTFont
 ROOT = Path(__file__).resolve().parents[2]
 PNG_DIR = ROOT / "tests/fuzz/seeds/png"
 FONT_DIR = ROOT / "tests/fuzz/seeds/font"
+SOUND_DIR = ROOT / "tests/fuzz/seeds/sound"
+SOUND_RATE = 44100  # frames per second, the game's outputs'
+MP3_SEED_BYTES = 2048  # the info frame and a few frames of sound
 REGRESSION_FONT_DIR = ROOT / "tests/fuzz/regressions/font"
 RESERVED_FONT_NAME = "Comfortaa"
 
@@ -189,7 +193,32 @@ def rename_regression_fonts():
         path.with_suffix(".renamed").replace(path)
 
 
+def wav(channels, rate, bits, frames):
+    """A PCM WAV file of a ramp, little-endian as the format is."""
+    width = bits // 8
+    samples = []
+    for frame in range(frames):
+        for channel in range(channels):
+            value = (frame * 97 + channel * 31) % 200 - 100
+            samples.append(value + 128 if bits == 8 else value * 100)
+    data = b"".join(struct.pack("<B" if bits == 8 else "<h", sample) for sample in samples)
+    fmt = struct.pack("<HHIIHH", 1, channels, rate, rate * channels * width, channels * width, bits)
+    return (b"RIFF" + struct.pack("<I", 4 + 8 + len(fmt) + 8 + len(data)) + b"WAVE" +
+            b"fmt " + struct.pack("<I", len(fmt)) + fmt + b"data" + struct.pack("<I", len(data)) + data)
+
+
+def write_sounds():
+    SOUND_DIR.mkdir(parents=True, exist_ok=True)
+    (SOUND_DIR / "stereo16.wav").write_bytes(wav(2, SOUND_RATE, 16, 64))
+    (SOUND_DIR / "mono16.wav").write_bytes(wav(1, SOUND_RATE, 16, 64))
+    (SOUND_DIR / "mono8.wav").write_bytes(wav(1, SOUND_RATE, 8, 64))
+    (SOUND_DIR / "stereo16_22050.wav").write_bytes(wav(2, SOUND_RATE // 2, 16, 64))
+    mp3 = (ROOT / "audio/implosion.mp3").read_bytes()
+    (SOUND_DIR / "implosion_start.mp3").write_bytes(mp3[:MP3_SEED_BYTES])
+
+
 if __name__ == "__main__":
     write_pngs()
+    write_sounds()
     write_font()
     rename_regression_fonts()
