@@ -65,6 +65,57 @@ start_pipewire() {
     fail "pipewire: WirePlumber made no default metadata in 10 s: $(tail -n 3 "$artifacts/wireplumber.log")"
 }
 
+# start_pipewire_alone: PipeWire and its session manager without the
+# PulseAudio service, as some desktops run it, with a null sink of its own
+# made the default.
+start_pipewire_alone() {
+    export XDG_RUNTIME_DIR="$artifacts/pipewire-alone/runtime" HOME="$artifacts/pipewire-alone/home"
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
+    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$artifacts/dbus.pid")
+    export DBUS_SESSION_BUS_ADDRESS
+    desktop_pids+=($(cat "$artifacts/dbus.pid"))
+    start_desktop_program pipewire pipewire
+    for _ in $(seq 100); do
+        timeout 3 pw-cli info 0 >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+    start_desktop_program wireplumber wireplumber
+    pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=orbivane
+        media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
+    local sink=""
+    for _ in $(seq 100); do
+        sink=$(pw-cli ls Node 2>/dev/null | awk '/^\tid/ { id = $2 } /node.name = "orbivane"/ { print id }' | tr -d ,)
+        [ -n "$sink" ] && wpctl set-default "$sink" 2>/dev/null && return 0
+        sleep 0.1
+    done
+    fail "pipewire alone: no default null sink in 10 s: $(tail -n 3 "$artifacts/wireplumber.log")"
+}
+
+# hear_the_game_on_pipewire_alone: with no PulseAudio service to speak to,
+# the game plays on its own PipeWire streams, found as SDL finds a server,
+# and its music is heard on the sink.
+hear_the_game_on_pipewire_alone() {
+    local first_part=${#desktop_pids[@]} music
+    start_pipewire_alone
+    start_game "$game" "$artifacts"
+    for _ in $(seq 100); do
+        [ "$(pw-dump 2>/dev/null | /usr/bin/python3 "$(dirname "$0")/pipewire_nodes.py" property Music media.name)" = Music ] &&
+            break
+        sleep 0.1
+    done
+    timeout 3 pw-record --target orbivane -P '{ stream.capture.sink=true }' --rate 44100 --channels 2 \
+        --format s16 "$artifacts/pipewire-alone/recording.wav" || true
+    sox "$artifacts/pipewire-alone/recording.wav" -t raw "$artifacts/pipewire-alone/recording.raw"
+    read -r music _ <<<"$($recording loudness "$artifacts/pipewire-alone/recording.raw" 0.5 2.5)"
+    echo "pipewire alone: music ${music:-no} dBFS (median of 100 ms windows)"
+    awk -v m="${music:--120}" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
+        fail "pipewire alone: the music was not heard: ${music:-nothing recorded}"
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "pipewire alone: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire alone: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    stop_desktop "$first_part"
+}
+
 # recorded_seconds SERVER: how much the recording holds so far. The sink
 # sends nothing while nothing plays, so the recording's own length, not the
 # clock, says where in it an event falls.

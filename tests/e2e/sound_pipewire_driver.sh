@@ -4,7 +4,8 @@
 # monitor: the music plays 20 s without a gap, the effects' stream asks for
 # within a factor of two of the 40 ms they ask PulseAudio for, a formation is
 # heard, and after PipeWire is stopped and started again the game's streams
-# come back and a formation is heard again.
+# come back and a formation is heard again. Then PipeWire without its
+# PulseAudio service: the game finds it and its music is heard.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/lib_sound.sh"
@@ -13,3 +14,4 @@ trap stop_desktop EXIT
 start_display 1280x1024
 unset SDL_AUDIODRIVER PULSE_SERVER
 hear_the_game_on_pipewires_driver
+hear_the_game_on_pipewire_alone
