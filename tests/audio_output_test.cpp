@@ -49,20 +49,6 @@ Samples rampSamples(size_t frames)
     return samples;
 }
 
-void writeBytes(const std::string& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string fileHead(const std::string& path, size_t bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string head(bytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(bytes));
-    head.resize(static_cast<size_t>(in.gcount()));
-    return head;
-}
-
 struct NoDevice {
     const char* name;
     const char* driver;

@@ -142,6 +142,21 @@ inline void writeWav(const std::string& path, const Samples& samples, uint16_t c
         putLittleEndian(out, static_cast<uint16_t>(sample), 2);
 }
 
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The first bytes of a file, as many as it holds up to the count.
+inline std::string fileHead(const std::string& path, size_t bytes)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string head(bytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(bytes));
+    head.resize(static_cast<size_t>(in.gcount()));
+    return head;
+}
+
 inline uint32_t littleEndianAt(const std::string& bytes, size_t offset, int32_t count)
 {
     uint32_t value = 0;

@@ -52,10 +52,7 @@ class DecoderTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    void writeBytes(const std::string& name, const std::string& bytes)
-    {
-        std::ofstream(dir.file(name), std::ios::binary) << bytes;
-    }
+    void write(const std::string& name, const std::string& bytes) { writeBytes(dir.file(name), bytes); }
     Samples decode(const std::string& name) { return decodeSoundFile(dir.file(name).c_str()); }
 };
 
@@ -90,15 +87,6 @@ INSTANTIATE_TEST_SUITE_P(Layouts, FileOfAnotherLayout,
                                            OtherLayout{"ThreeChannels", 3, 44100}),
                          [](const ::testing::TestParamInfo<OtherLayout>& info) { return info.param.name; });
 
-std::string headOf(const std::string& path, size_t bytes)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::string head(bytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(bytes));
-    head.resize(static_cast<size_t>(in.gcount()));
-    return head;
-}
-
 std::string randomBytes(size_t count, uint32_t seed)
 {
     std::mt19937 generator(seed);
@@ -112,12 +100,12 @@ TEST_F(DecoderTest, DamagedFilesDecodeToNothing)
 {
     std::string wav = sourcePath("audio/plink.wav");
     std::string mp3 = sourcePath("audio/implosion.mp3");
-    writeBytes("empty.wav", "");
-    writeBytes("text.mp3", "not a sound, only words in a file named like one");
-    writeBytes("header-cut.wav", headOf(wav, 30));
-    writeBytes("header-cut.mp3", headOf(mp3, 200));
-    writeBytes("random.wav", randomBytes(65536, 1));
-    writeBytes("random.mp3", randomBytes(65536, 2));
+    write("empty.wav", "");
+    write("text.mp3", "not a sound, only words in a file named like one");
+    write("header-cut.wav", fileHead(wav, 30));
+    write("header-cut.mp3", fileHead(mp3, 200));
+    write("random.wav", randomBytes(65536, 1));
+    write("random.mp3", randomBytes(65536, 2));
     writeWav(dir.file("no-frames.wav"), Samples{});
 
     for (const char* name : {"missing.wav", "empty.wav", "text.mp3", "header-cut.wav", "header-cut.mp3",
@@ -130,7 +118,7 @@ TEST_F(DecoderTest, AFileCutShortGivesWhatItHolds)
 {
     std::string wav = sourcePath("audio/echobell.wav");
     Samples whole = wavAsWritten(wav);
-    writeBytes("cut.wav", headOf(wav, 44 + 4000));
+    write("cut.wav", fileHead(wav, 44 + 4000));
 
     Samples decoded = decode("cut.wav");
 

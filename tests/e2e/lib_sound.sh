@@ -41,7 +41,7 @@ start_pulseaudio() {
 }
 
 # PipeWire needs a session bus and its session manager to link a stream to a sink.
-start_pipewire() {
+start_pipewire_and_its_manager() {
     DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$artifacts/dbus.pid")
     export DBUS_SESSION_BUS_ADDRESS
     desktop_pids+=($(cat "$artifacts/dbus.pid"))
@@ -54,6 +54,10 @@ start_pipewire() {
     done
     timeout 3 pw-cli info 0 >/dev/null 2>&1 || fail "pipewire did not answer in 10 s"
     start_desktop_program wireplumber wireplumber
+}
+
+start_pipewire() {
+    start_pipewire_and_its_manager
     start_desktop_program pipewire-pulse pipewire-pulse
     # The default sink lives in the session manager's "default" metadata:
     # until WirePlumber has made it, setting the default sink is refused
@@ -71,15 +75,7 @@ start_pipewire() {
 start_pipewire_alone() {
     export XDG_RUNTIME_DIR="$artifacts/pipewire-alone/runtime" HOME="$artifacts/pipewire-alone/home"
     mkdir -p -m 700 "$XDG_RUNTIME_DIR" "$HOME"
-    DBUS_SESSION_BUS_ADDRESS=$(dbus-daemon --session --fork --print-address=1 --print-pid=3 3>"$artifacts/dbus.pid")
-    export DBUS_SESSION_BUS_ADDRESS
-    desktop_pids+=($(cat "$artifacts/dbus.pid"))
-    start_desktop_program pipewire pipewire
-    for _ in $(seq 100); do
-        timeout 3 pw-cli info 0 >/dev/null 2>&1 && break
-        sleep 0.1
-    done
-    start_desktop_program wireplumber wireplumber
+    start_pipewire_and_its_manager
     pw-cli create-node adapter '{ factory.name=support.null-audio-sink node.name=orbivane
         media.class=Audio/Sink object.linger=true audio.position=[FL FR] }' >/dev/null
     local sink=""
@@ -110,10 +106,15 @@ hear_the_game_on_pipewire_alone() {
     echo "pipewire alone: music ${music:-no} dBFS (median of 100 ms windows)"
     awk -v m="${music:--120}" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
         fail "pipewire alone: the music was not heard: ${music:-nothing recorded}"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "pipewire alone: Escape ended the game with status $game_status"
-    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire alone: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    quit_cleanly "pipewire alone"
     stop_desktop "$first_part"
+}
+
+# quit_cleanly LABEL: Escape ends the game with status 0, and it wrote nothing on stderr.
+quit_cleanly() {
+    quit_with_escape
+    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+    [ ! -s "$artifacts/stderr.txt" ] || fail "$1: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
 }
 
 # recorded_seconds SERVER: how much the recording holds so far. The sink
@@ -177,9 +178,7 @@ hear_the_game() {
     wait_for_line "$artifacts/stdout.txt" "forming a new mass" 10 || fail "$server: a click on the field formed no mass"
     formed=$(recorded_seconds "$server")
     sleep 2
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$server: Escape ended the game with status $game_status"
-    [ ! -s "$artifacts/stderr.txt" ] || fail "$server: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    quit_cleanly "$server"
 
     check_levels "$server" "$music_start" "$music_end" "$formed" "$server"
     stop_desktop "$first_part"
@@ -275,9 +274,7 @@ hear_the_game_after_restarts() {
     done
     built_with_sanitizers || [ "$rss_growth" -le "$rss_growth_kb" ] ||
         fail "restarts: the game's memory grew by $rss_growth kB over the restarts after the first $settling_restarts"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "restarts: Escape ended the game with status $game_status"
-    [ ! -s "$artifacts/stderr.txt" ] || fail "restarts: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    quit_cleanly "restarts"
     stop_desktop "$first_part"
 }
 
@@ -362,9 +359,7 @@ hear_the_game_on_pipewires_driver() {
     wait_for_music pipewire >/dev/null || fail "pipewire driver: no music after PipeWire came back"
     sleep 1
     form_and_hear pipewire 500 "pipewire driver, restarted"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "pipewire driver: Escape ended the game with status $game_status"
-    [ ! -s "$artifacts/stderr.txt" ] || fail "pipewire driver: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
+    quit_cleanly "pipewire driver"
     stop_desktop "$first_part"
 }
 
@@ -449,16 +444,14 @@ check_names_and_volumes() {
                 "with the icon $(stream_property "$stream" application.icon_name)"
     done
     pactl set-sink-input-volume "$(stream_index Music)" 30%
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+    quit_cleanly "$1"
     start_game "$game" "$artifacts"
     wait_for_streams "$1"
     echo "$1: music at $(stream_volume Music) %, effects at $(stream_volume "Sound effects") % after a restart"
     [ "$(stream_volume Music)" -eq 30 ] && [ "$(stream_volume "Sound effects")" -eq 100 ] ||
         fail "$1: after the music was turned down to 30 %, the next start plays the music at" \
             "$(stream_volume Music) % and the effects at $(stream_volume "Sound effects") %"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+    quit_cleanly "$1"
 }
 
 # stream_index MEDIA_NAME: the server's number for the game's stream of that name.
