@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -205,8 +206,12 @@ inline Samples mp3AsDecodedByMpg123(const std::string& path)
         int result;
         do {
             result = mpg123_read(decoder, buffer.data(), buffer.size(), &done);
-            for (size_t at = 0; at + 1 < done; at += 2)
-                samples.push_back(static_cast<int16_t>(buffer[at] | buffer[at + 1] << 8));
+            // mpg123 writes its samples in the host's byte order.
+            for (size_t at = 0; at + 1 < done; at += 2) {
+                int16_t sample;
+                std::memcpy(&sample, buffer.data() + at, sizeof sample);
+                samples.push_back(sample);
+            }
         } while (result == MPG123_OK || result == MPG123_NEW_FORMAT);
         mpg123_close(decoder);
     }
