@@ -15,8 +15,8 @@ namespace {
 // without one pays nothing for the attempts.
 constexpr auto reconnectionInterval = std::chrono::seconds(1);
 // An output the server has not pulled for this long, while reporting it
-// playing, has stopped for good (PipeWire 0.3.65 after a sink's suspension);
-// the music's deep output is pulled about once a second.
+// playing, is taken for stopped for good and opened again; the music's deep
+// output is pulled about once a second.
 constexpr auto stalledOutputTime = std::chrono::seconds(4);
 // How long the game waits for its outputs to close as it ends; a player's
 // Escape must end it within a second whatever the sound server does.
