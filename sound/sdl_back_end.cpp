@@ -79,18 +79,23 @@ std::string diskFileOf(const StreamIdentity& stream)
         return {};
     const char* effectsFile = SDL_getenv("SDL_DISKAUDIOFILE");
     std::string file = effectsFile ? effectsFile : "sdlaudio.raw";
-    return &stream == &musicStream ? file + ".music" : file;
+    return std::strcmp(stream.id, musicStream.id) == 0 ? file + ".music" : file;
 }
 
 // SDL's PulseAudio driver connects each output on a connection of its own
 // and takes no properties but the names; libpulse adds those PULSE_PROP
 // lists to the connection it is making, and the server passes them on to
-// its stream. Set before each opening, on one thread at a time (the main
-// thread, later the reconnection watch): after the first, each setting
-// replaces a value and never moves the environment.
+// its stream. The player's own PULSE_PROP, if any, comes first. Set before
+// each opening, on one thread at a time (the main thread, later the
+// reconnection watch): after the first, each setting replaces a value and
+// never moves the environment.
 void nameTheConnection(const StreamIdentity& stream)
 {
-    std::string properties = std::string("application.icon_name=") + soundIconName + " application.id=" +
+    static const std::string playersProperties = [] {
+        const char* properties = std::getenv("PULSE_PROP");
+        return properties ? std::string(properties) + " " : std::string();
+    }();
+    std::string properties = playersProperties + "application.icon_name=" + soundIconName + " application.id=" +
                              stream.id + " module-stream-restore.id=" + stream.id;
     setenv("PULSE_PROP", properties.c_str(), 1);
 }
