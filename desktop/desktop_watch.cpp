@@ -1,0 +1,128 @@
+#include "desktop/desktop_watch.h"
+
+#include <GL/glx.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "desktop/desktop_context.h"
+
+namespace {
+
+// ICCCM's WM_STATE values.
+constexpr long iconicState = 3;
+// A window manager lists a handful of states at most.
+constexpr long windowStatesRead = 64;
+
+struct WatchAtoms {
+    Atom wmState;           // WM_STATE
+    Atom netWmState;        // _NET_WM_STATE
+    Atom netWmStateHidden;  // _NET_WM_STATE_HIDDEN
+};
+
+struct DesktopWatch {
+    DesktopContext own;  // the watch's connection; null display while not watching
+    Window window = None;
+    WatchAtoms atoms{};
+    bool mapped = true;
+    bool markedHidden = false;
+    bool fullyObscured = false;
+};
+DesktopWatch watch;
+
+WatchAtoms internWatchAtoms(Display* display)
+{
+    char* names[] = {const_cast<char*>("WM_STATE"), const_cast<char*>("_NET_WM_STATE"),
+                     const_cast<char*>("_NET_WM_STATE_HIDDEN")};
+    Atom atoms[std::size(names)] = {};
+    XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
+    return {atoms[0], atoms[1], atoms[2]};
+}
+
+// Whether the window manager marks the window iconic or hidden. The window
+// may be gone already as the game ends, which is no error here.
+bool readMarkedHidden()
+{
+    ForeignWindowErrors errors(watch.own.display);
+    std::vector<long> wmState =
+        readProperty(watch.own, watch.window, watch.atoms.wmState, watch.atoms.wmState, 1);
+    std::vector<long> states = readProperty(watch.own, watch.window, watch.atoms.netWmState,
+                                            XA_ATOM, windowStatesRead);
+    bool iconic = !wmState.empty() && wmState[0] == iconicState;
+    bool hidden = std::find(states.begin(), states.end(), long(watch.atoms.netWmStateHidden)) !=
+                  states.end();
+    return iconic || hidden;
+}
+
+bool readMapped()
+{
+    ForeignWindowErrors errors(watch.own.display);
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(watch.own.display, watch.window, &attributes) != 0 &&
+           attributes.map_state != IsUnmapped;
+}
+
+void takeIn(const XEvent& event)
+{
+    switch (event.type) {
+    case MapNotify:
+        watch.mapped = true;
+        break;
+    case UnmapNotify:
+        watch.mapped = false;
+        break;
+    case VisibilityNotify:
+        watch.fullyObscured = event.xvisibility.state == VisibilityFullyObscured;
+        break;
+    case PropertyNotify:
+        if (event.xproperty.atom == watch.atoms.wmState ||
+            event.xproperty.atom == watch.atoms.netWmState)
+            watch.markedHidden = readMarkedHidden();
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+void watchDesktop()
+{
+    Display* toolkit = glXGetCurrentDisplay();
+    Window window = glXGetCurrentDrawable();
+    if (toolkit == nullptr || window == None || watch.own.display != nullptr)
+        return;
+    Display* own = XOpenDisplay(DisplayString(toolkit));
+    if (own == nullptr)
+        return;
+    watch.own = {own, {}};
+    watch.window = window;
+    watch.atoms = internWatchAtoms(own);
+    // Event masks are each client's own: the toolkit's stay as they are.
+    XSelectInput(own, window, StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
+    watch.mapped = readMapped();
+    watch.markedHidden = readMarkedHidden();
+    watch.fullyObscured = false;
+}
+
+void stopWatchingDesktop()
+{
+    if (watch.own.display != nullptr)
+        XCloseDisplay(watch.own.display);
+    watch = DesktopWatch{};
+}
+
+bool windowCanBeSeen()
+{
+    Display* display = watch.own.display;
+    if (display == nullptr)
+        return true;
+    while (XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        takeIn(event);
+    }
+    return watch.mapped && !watch.markedHidden && !watch.fullyObscured;
+}

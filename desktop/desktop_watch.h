@@ -1,0 +1,16 @@
+#pragma once
+// What the desktop says about the game's window while the game runs, on an X
+// connection of the watch's own: the toolkit reads every event of its own
+// connection and has no callback for most of them.
+
+// Starts watching the toolkit's current window. Where no connection of its
+// own opens, the window counts as always seen.
+void watchDesktop();
+// Closes the watch's connection; the window then counts as seen again.
+void stopWatchingDesktop();
+
+// Takes in what the desktop has said since the last call, without waiting,
+// and tells whether the player can see the window: mapped, not marked hidden
+// (WM_STATE Iconic or _NET_WM_STATE_HIDDEN, as mutter leaves a minimised
+// window mapped) and not reported fully obscured.
+bool windowCanBeSeen();
