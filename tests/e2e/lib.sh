@@ -313,13 +313,17 @@ play_to_game_over() {
 desktop_pids=()
 
 # start_display WIDTHxHEIGHT: a fresh Xvfb of that size, made the current
-# display. It is retried only for the server's refusal while it starts.
+# display. The server picks a free display number itself and writes it once
+# it listens, so runs beside other X servers never race for one.
 start_display() {
-    local number=150
-    while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-    Xvfb ":$number" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     desktop_pids+=($!)
-    export DISPLAY=":$number"
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(tr -d '\n' <"$number_file")"
+    rm -f "$number_file"
+    [ "$DISPLAY" != ":" ] || fail "Xvfb told no display number"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "Xvfb on $DISPLAY did not answer"
 }
