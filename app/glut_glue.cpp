@@ -98,7 +98,13 @@ bool teardownDone() { return worldReleased; }
 
 bool playerSeesWindow() { return windowSeen; }
 
-void followDesktop() { followWindowSight(); }
+void followDesktop()
+{
+    followWindowSight();
+    // A window the player cannot see is placed once it shows again.
+    if (windowSeen && screenChangeSettled())
+        placeAgainOnChangedScreen();
+}
 
 void reshapeCallback(int width, int height)
 {

@@ -22,7 +22,8 @@ void closeCallback();
 void registerCallbacks();
 
 // One look at the desktop: takes in whether the player can see the window
-// now, and stops or resumes play's frames to match.
+// now, and stops or resumes play's frames to match; once the screen has
+// changed, places the window again.
 void followDesktop();
 // Whether the player could see the window at the last look.
 bool playerSeesWindow();

@@ -3,23 +3,30 @@
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 
 #include "desktop/desktop_context.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // ICCCM's WM_STATE values.
 constexpr long iconicState = 3;
 // A window manager lists a handful of states at most.
 constexpr long windowStatesRead = 64;
+// How long the desktop stays quiet before a screen change counts as done.
+constexpr auto screenSettleTime = std::chrono::milliseconds(200);
 
 struct WatchAtoms {
     Atom wmState;           // WM_STATE
     Atom netWmState;        // _NET_WM_STATE
     Atom netWmStateHidden;  // _NET_WM_STATE_HIDDEN
+    Atom workArea;          // _NET_WORKAREA
 };
 
 struct DesktopWatch {
@@ -29,16 +36,19 @@ struct DesktopWatch {
     bool mapped = true;
     bool markedHidden = false;
     bool fullyObscured = false;
+    int randrEventBase = -1;  // -1 where the server has no RandR
+    bool screenChanged = false;  // since screenChangeSettled last said so
+    Clock::time_point lastScreenChange{};
 };
 DesktopWatch watch;
 
 WatchAtoms internWatchAtoms(Display* display)
 {
     char* names[] = {const_cast<char*>("WM_STATE"), const_cast<char*>("_NET_WM_STATE"),
-                     const_cast<char*>("_NET_WM_STATE_HIDDEN")};
+                     const_cast<char*>("_NET_WM_STATE_HIDDEN"), const_cast<char*>("_NET_WORKAREA")};
     Atom atoms[std::size(names)] = {};
     XInternAtoms(display, names, static_cast<int>(std::size(names)), False, atoms);
-    return {atoms[0], atoms[1], atoms[2]};
+    return {atoms[0], atoms[1], atoms[2], atoms[3]};
 }
 
 // Whether the window manager marks the window iconic or hidden. The window
@@ -64,8 +74,38 @@ bool readMapped()
            attributes.map_state != IsUnmapped;
 }
 
+// The root's own size, its monitors and outputs, and the work area.
+void watchScreen(Display* display)
+{
+    Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, StructureNotifyMask | PropertyChangeMask);
+    int errorBase = 0;
+    if (XRRQueryExtension(display, &watch.randrEventBase, &errorBase))
+        XRRSelectInput(display, root, RRScreenChangeNotifyMask);
+    else
+        watch.randrEventBase = -1;
+}
+
+bool changesScreen(const XEvent& event)
+{
+    Window root = DefaultRootWindow(watch.own.display);
+    if (watch.randrEventBase >= 0 && event.type == watch.randrEventBase + RRScreenChangeNotify)
+        return true;
+    if (event.type == ConfigureNotify)
+        return event.xconfigure.window == root;
+    return event.type == PropertyNotify && event.xproperty.window == root &&
+           event.xproperty.atom == watch.atoms.workArea;
+}
+
 void takeIn(const XEvent& event)
 {
+    if (changesScreen(event)) {
+        watch.screenChanged = true;
+        watch.lastScreenChange = Clock::now();
+        return;
+    }
+    if (event.type == PropertyNotify && event.xproperty.window != watch.window)
+        return;
     switch (event.type) {
     case MapNotify:
         watch.mapped = true;
@@ -102,6 +142,7 @@ void watchDesktop()
     watch.atoms = internWatchAtoms(own);
     // Event masks are each client's own: the toolkit's stay as they are.
     XSelectInput(own, window, StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
+    watchScreen(own);
     watch.mapped = readMapped();
     watch.markedHidden = readMarkedHidden();
     watch.fullyObscured = false;
@@ -114,15 +155,31 @@ void stopWatchingDesktop()
     watch = DesktopWatch{};
 }
 
-bool windowCanBeSeen()
+namespace {
+
+void takeInPending()
 {
     Display* display = watch.own.display;
-    if (display == nullptr)
-        return true;
-    while (XPending(display) > 0) {
+    while (display != nullptr && XPending(display) > 0) {
         XEvent event;
         XNextEvent(display, &event);
         takeIn(event);
     }
+}
+
+}  // namespace
+
+bool windowCanBeSeen()
+{
+    takeInPending();
     return watch.mapped && !watch.markedHidden && !watch.fullyObscured;
+}
+
+bool screenChangeSettled()
+{
+    takeInPending();
+    if (!watch.screenChanged || Clock::now() - watch.lastScreenChange < screenSettleTime)
+        return false;
+    watch.screenChanged = false;
+    return true;
 }

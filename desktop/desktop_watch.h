@@ -14,3 +14,9 @@ void stopWatchingDesktop();
 // (WM_STATE Iconic or _NET_WM_STATE_HIDDEN, as mutter leaves a minimised
 // window mapped) and not reported fully obscured.
 bool windowCanBeSeen();
+
+// Whether the screen's size, its monitors (RandR) or the work area changed
+// since the last time this said so, and the desktop has since been quiet a
+// moment: a dock or a change of mode brings a burst of changes, and the
+// window manager answers each with a new work area.
+bool screenChangeSettled();

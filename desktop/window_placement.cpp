@@ -1,6 +1,7 @@
 #include "desktop/window_placement.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -8,6 +9,20 @@ bool contains(const ScreenArea& area, ScreenPoint point)
 {
     return point.x >= area.x && point.y >= area.y && point.x < area.x + area.width &&
            point.y < area.y + area.height;
+}
+
+long overlap(const ScreenArea& one, const ScreenArea& other)
+{
+    long across = std::min(one.x + one.width, other.x + other.width) - std::max(one.x, other.x);
+    long down = std::min(one.y + one.height, other.y + other.height) - std::max(one.y, other.y);
+    return std::max(0L, across) * std::max(0L, down);
+}
+
+bool inside(const ScreenArea& inner, const ScreenArea& outer)
+{
+    return inner.x >= outer.x && inner.y >= outer.y &&
+           inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
 }
 
 // The monitor under the pointer, else the primary one, else the first. Of
@@ -67,15 +82,61 @@ WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop)
     return {{x, y, width, height}, true};
 }
 
+namespace {
+
+// The monitor the window overlaps most; where it overlaps none, the one it would open on.
+const ScreenArea& monitorHolding(const ScreenArea& window, const MonitorLayout& layout)
+{
+    const ScreenArea* most = nullptr;
+    for (const ScreenArea& monitor : layout.monitors)
+        if (overlap(monitor, window) > 0 &&
+            (most == nullptr || overlap(monitor, window) > overlap(*most, window)))
+            most = &monitor;
+    return most != nullptr ? *most : chosenMonitor(layout);
+}
+
+// The desktop as seen on one monitor: its usable area cut to the monitor.
+Desktop onMonitor(const ScreenArea& monitor, const Desktop& desktop)
+{
+    Desktop cut = desktop;
+    cut.usable = usableOnMonitor(monitor, desktop.usable);
+    return cut;
+}
+
+WindowPlace placeOn(const ScreenArea& monitor, const ScreenArea& preferred, const Desktop& desktop)
+{
+    return placeOnDesktop(
+        {monitor.x + preferred.x, monitor.y + preferred.y, preferred.width, preferred.height},
+        onMonitor(monitor, desktop));
+}
+
+ScreenArea withFrame(const ScreenArea& window, const FrameExtents& frame)
+{
+    return {window.x - frame.left, window.y - frame.top, window.width + frame.left + frame.right,
+            window.height + frame.top + frame.bottom};
+}
+
+}  // namespace
+
 WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& layout,
                            const Desktop& desktop)
 {
     if (layout.monitors.empty())
         return placeOnDesktop(preferred, desktop);
-    const ScreenArea& monitor = chosenMonitor(layout);
-    Desktop onMonitor = desktop;
-    onMonitor.usable = usableOnMonitor(monitor, desktop.usable);
-    return placeOnDesktop(
-        {monitor.x + preferred.x, monitor.y + preferred.y, preferred.width, preferred.height},
-        onMonitor);
+    return placeOn(chosenMonitor(layout), preferred, desktop);
+}
+
+std::optional<WindowPlace> placeAfterScreenChange(const ScreenArea& preferred,
+                                                  const ScreenArea& window,
+                                                  const MonitorLayout& layout,
+                                                  const Desktop& desktop)
+{
+    const ScreenArea& monitor =
+        layout.monitors.empty() ? desktop.usable : monitorHolding(window, layout);
+    WindowPlace fitted = placeOn(monitor, preferred, desktop);
+    bool sizedAsFitted = window.width == fitted.area.width && window.height == fitted.area.height;
+    if (sizedAsFitted &&
+        inside(withFrame(window, desktop.frame), onMonitor(monitor, desktop).usable))
+        return std::nullopt;
+    return fitted;
 }

@@ -2,6 +2,7 @@
 // Where the game's window goes on the desktop, what it tells the window
 // manager about its size, and the size every later reshape asks for.
 
+#include <optional>
 #include <vector>
 
 // A rectangle of the screen, in screen pixels.
@@ -65,6 +66,18 @@ WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop);
 WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& layout,
                            const Desktop& desktop);
 
+// Where the window goes once the screen's size, its monitors or its work
+// area changed, given where it lies now (window, its frame not included):
+// placed as placeOnMonitor would place it, on the monitor it overlaps most,
+// else the one under the pointer, else the primary one. Left where it is
+// (nullopt) while it lies whole on that monitor's usable area, frame
+// included, at the size it would be given there: where the player moved it,
+// or where the change left it room.
+std::optional<WindowPlace> placeAfterScreenChange(const ScreenArea& preferred,
+                                                  const ScreenArea& window,
+                                                  const MonitorLayout& layout,
+                                                  const Desktop& desktop);
+
 // Makes the next top-level window the toolkit maps (its one window) placed
 // and named before it is first mapped: the toolkit creates and maps its
 // window in one call and has no hook between, so the module sees that map
@@ -75,6 +88,11 @@ WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& lay
 // The window is never withdrawn: a window manager decides on all of this
 // once, as it first maps it.
 void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned long> icon);
+
+// Once the screen changed (see above): the window, mapped, is placed again
+// where placeAfterScreenChange says, its size hints following; the size
+// every reshape asks for follows too.
+void placeAgainOnChangedScreen();
 
 // The size the placement gave the window, which every reshape to another
 // size asks for again; the preferred size from the moment it is asked for

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,69 @@ TEST(WindowPlacement, TheWindowOpensWholeOnTheMonitorUnderThePointer)
         EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
         EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
         EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+    }
+}
+
+struct ScreenChangeCase {
+    const char* change;
+    ScreenArea window;  // where the window lies when the change is told, its frame not included
+    MonitorLayout layout;
+    Desktop given;
+    std::optional<WindowPlace> expected;  // nullopt: left where it is
+};
+
+// A 2560 x 1080 screen shown on two monitors side by side, as a laptop in
+// its dock has it, then the same laptop's screen alone at other sizes.
+const std::vector<ScreenArea> docked{{0, 0, 1280, 1080}, {1280, 0, 1280, 1080}};
+constexpr ScreenArea dockedScreen{0, 0, 2560, 1080};
+constexpr ScreenPoint onRight{2000, 500};
+constexpr ScreenArea placedOnRight{1380, 100, 1024, 768};
+
+TEST(WindowPlacement, AChangedScreenPlacesTheWindowAgainUnlessItStillLiesWhole)
+{
+    const ScreenChangeCase cases[] = {
+        {"undocked to 1280 x 1024, the pointer gone with the monitor", placedOnRight,
+         {{{0, 0, 1280, 1024}}, -1, onRight}, {{0, 0, 1280, 1024}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"shrunk to 800 x 600 under the window", {100, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, {400, 300}}, {{0, 0, 800, 600}, true, true, titleBar},
+         WindowPlace{{26, 0, 772, 579}, true}},
+        {"shrunk to 800 x 600, no window manager", {100, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, {400, 300}}, {{0, 0, 800, 600}, false, false, noFrame},
+         WindowPlace{{0, 0, 800, 600}, true}},
+        {"grown back after the shrink", {26, 0, 772, 579}, {docked, -1, {400, 300}},
+         {dockedScreen, true, true, titleBar}, WindowPlace{{100, 100, 1024, 768}, true}},
+        {"grown, the window whole where it was placed", placedOnRight, {docked, -1, onRight},
+         {dockedScreen, true, true, titleBar}, std::nullopt},
+        {"the right monitor shrunk below the window", placedOnRight,
+         {{{0, 0, 1280, 1080}, {1280, 0, 1024, 768}}, -1, onRight},
+         {{0, 0, 2304, 1080}, true, true, titleBar}, WindowPlace{{1306, 0, 996, 747}, true}},
+        {"moved by the player, still whole on the right", {1500, 250, 1024, 768},
+         {docked, -1, onRight}, {dockedScreen, true, true, titleBar}, std::nullopt},
+        {"moved by the player across both monitors, more on the right", {900, 250, 1024, 768},
+         {docked, -1, {400, 300}}, {dockedScreen, true, true, titleBar},
+         WindowPlace{{1380, 100, 1024, 768}, true}},
+        {"moved by the player, then undocked", {1500, 250, 1024, 768},
+         {{{0, 0, 1280, 1024}}, -1, onRight}, {{0, 0, 1280, 1024}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"a panel added below, the window now over it", {100, 290, 1024, 768},
+         {docked, -1, onRight}, {{0, 0, 2560, 1040}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"no work area: size only, the window manager places", {1380, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, onRight}, {{0, 0, 800, 600}, false, true, noFrame},
+         WindowPlace{{0, 0, 800, 600}, false}},
+    };
+    for (const auto& c : cases) {
+        std::optional<WindowPlace> place =
+            placeAfterScreenChange({100, 100, windowWidth, windowHeight}, c.window, c.layout, c.given);
+        ASSERT_EQ(place.has_value(), c.expected.has_value()) << c.change;
+        if (!place)
+            continue;
+        EXPECT_EQ(place->positioned, c.expected->positioned) << c.change;
+        EXPECT_EQ(place->area.x, c.expected->area.x) << c.change;
+        EXPECT_EQ(place->area.y, c.expected->area.y) << c.change;
+        EXPECT_EQ(place->area.width, c.expected->area.width) << c.change;
+        EXPECT_EQ(place->area.height, c.expected->area.height) << c.change;
     }
 }
 
