@@ -1,9 +1,50 @@
 #include "desktop/window_placement.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 
 namespace {
+
+// Dots per inch of an X desktop at scale 1.
+constexpr double dotsPerInchAtScaleOne = 96.0;
+constexpr const char* dpiResource = "Xft.dpi:";
+
+// A whole number of at least 1 from the text, else 1.
+int wholeScaleFrom(const char* text)
+{
+    if (text == nullptr)
+        return 1;
+    char* end = nullptr;
+    long value = std::strtol(text, &end, 10);
+    return end != text && *end == '\0' && value >= 1 ? int(value) : 1;
+}
+
+int scaleFromResources(const std::string& resources)
+{
+    std::istringstream lines(resources);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (line.rfind(dpiResource, 0) != 0)
+            continue;
+        double dpi = std::strtod(line.c_str() + std::char_traits<char>::length(dpiResource), nullptr);
+        return std::max(1, int(dpi / dotsPerInchAtScaleOne));
+    }
+    return 1;
+}
+
+// The largest whole scale up to the desktop's at which the window and its
+// frame fit the usable area; 1 where none above it does.
+int fittingScale(const ScreenArea& preferred, const Desktop& desktop)
+{
+    const FrameExtents& frame = desktop.frame;
+    for (int scale = desktop.scale; scale > 1; --scale)
+        if (preferred.width * scale + frame.left + frame.right <= desktop.usable.width &&
+            preferred.height * scale + frame.top + frame.bottom <= desktop.usable.height)
+            return scale;
+    return 1;
+}
 
 bool contains(const ScreenArea& area, ScreenPoint point)
 {
@@ -55,10 +96,23 @@ ScreenArea usableOnMonitor(const ScreenArea& monitor, const ScreenArea& usable)
     return {left, top, right - left, bottom - top};
 }
 
+// The preferred size at the scale the window opens at; its corner as preferred.
+ScreenArea scaledPreferred(const ScreenArea& preferred, const Desktop& desktop)
+{
+    int scale = fittingScale(preferred, desktop);
+    return {preferred.x, preferred.y, preferred.width * scale, preferred.height * scale};
+}
+
 }  // namespace
 
-WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop)
+int desktopScale(const char* gdkScale, const std::string& resources)
 {
+    return std::max(wholeScaleFrom(gdkScale), scaleFromResources(resources));
+}
+
+WindowPlace placeOnDesktop(const ScreenArea& unscaled, const Desktop& desktop)
+{
+    ScreenArea preferred = scaledPreferred(unscaled, desktop);
     const ScreenArea& usable = desktop.usable;
     const FrameExtents& frame = desktop.frame;
     int roomWidth = usable.width - frame.left - frame.right;

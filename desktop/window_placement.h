@@ -3,6 +3,7 @@
 // manager about its size, and the size every later reshape asks for.
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // A rectangle of the screen, in screen pixels.
@@ -34,7 +35,14 @@ struct Desktop {
     bool hasWorkArea;    // the window manager gives its work area (_NET_WORKAREA)
     bool managed;        // a window manager runs
     FrameExtents frame;  // the frame it will put round the window; zeros when unknown
+    int scale = 1;       // the whole scale the desktop asks X clients to draw at (see desktopScale)
 };
+
+// The whole scale a desktop asks X clients to draw at: GDK_SCALE (given as
+// gdkScale, null where unset), or Xft.dpi in the X resource database
+// (resources, the root's RESOURCE_MANAGER) over the 96 dots per inch of
+// scale 1, whichever is larger; 1 where neither asks for more.
+int desktopScale(const char* gdkScale, const std::string& resources);
 
 // The window's size, and its place where the game chooses one.
 struct WindowPlace {
@@ -49,8 +57,10 @@ struct WindowPlace {
 constexpr int windowCreatedAtX = 0;  // pixels from the screen's top left
 constexpr int windowCreatedAtY = 0;
 
-// The preferred size, or where the usable area cannot hold that and the
-// frame, the largest size of the same proportions that it can. At the
+// The preferred size times the desktop's scale, or the largest whole scale
+// below it at which the usable area holds the window and its frame; at
+// scale 1, the preferred size, or where the usable area cannot
+// hold that and the frame, the largest size of the same proportions that it can. At the
 // preferred corner where the frame fits there whole. Where it does not: moved
 // up or left just enough inside the work area, or inside the screen with no
 // window manager; but a window manager that gives no work area (weston, i3)

@@ -18,6 +18,17 @@ namespace {
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
+// The X resource database of a desktop runs to a few kilobytes.
+constexpr long resourcesRead = 65536;  // bytes
+
+// The scale the desktop asks X clients to draw at, from the environment
+// and from the resource database on the root as it is now.
+int scaleAskedFor(const DesktopContext& desktop)
+{
+    std::string resources = readText(desktop, DefaultRootWindow(desktop.display),
+                                     XA_RESOURCE_MANAGER, XA_STRING, resourcesRead);
+    return desktopScale(std::getenv("GDK_SCALE"), resources);
+}
 
 // The name sway's XWayland gives its window manager (wlroots' own).
 constexpr const char* swayWindowManager = "wlroots wm";
@@ -71,6 +82,7 @@ Desktop readDesktopAreas(const DesktopContext& desktop, const std::string& compo
     read.hasWorkArea = workArea.has_value();
     read.usable = workArea.value_or(screenNow(display));
     read.frame = {0, 0, 0, 0};
+    read.scale = scaleAskedFor(desktop);
     return read;
 }
 

@@ -190,6 +190,79 @@ TEST(WindowPlacement, AChangedScreenPlacesTheWindowAgainUnlessItStillLiesWhole)
     }
 }
 
+TEST(WindowPlacement, TheDesktopsScaleIsTheLargerOfGdkScaleAndXftDpiOver96)
+{
+    struct ScaleCase {
+        const char* gdkScale;  // null: unset
+        const char* resources;
+        int expected;
+    };
+    const ScaleCase cases[] = {
+        {nullptr, "", 1},
+        {nullptr, "Xft.dpi:\t96\n", 1},
+        {nullptr, "Xft.dpi:\t144\n", 1},
+        {nullptr, "Xft.dpi:\t191\n", 1},
+        {nullptr, "Xft.dpi:\t192\n", 2},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t192.0\nXft.hinting:\t1\n", 2},
+        {nullptr, "Xft.dpi:\t288\n", 3},
+        {nullptr, "Xcursor.size:\t48\n", 1},
+        {nullptr, "  Xft.dpi:\t192\n", 1},  // not a resource line as the database writes them
+        {"2", "", 2},
+        {"2", "Xft.dpi:\t96\n", 2},
+        {"1", "Xft.dpi:\t192\n", 2},
+        {"3", "Xft.dpi:\t192\n", 3},
+        {"0", "", 1},
+        {"-2", "", 1},
+        {"2x", "", 1},
+        {"", "", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktopScale(c.gdkScale, c.resources), c.expected)
+            << (c.gdkScale ? c.gdkScale : "unset") << " / " << c.resources;
+}
+
+struct ScaledCase {
+    const char* desktop;
+    Desktop given;
+    WindowPlace expected;
+};
+
+// Each desktop asking for a scale, with room for it or not.
+TEST(WindowPlacement, AScaledDesktopGetsTheLargestWholeMultipleThatFits)
+{
+    constexpr ScreenArea uhd{0, 0, 3840, 2160};
+    const ScaledCase cases[] = {
+        {"4K at scale 2, framed", {uhd, true, true, titleBar, 2}, {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 2, no window manager", {uhd, false, false, noFrame, 2},
+         {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 3: no room, scale 2", {uhd, true, true, titleBar, 3},
+         {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 1", {uhd, true, true, titleBar, 1}, {{100, 100, 1024, 768}, true}},
+        {"4K at scale 2, a tall panel: the frame just fits",
+         {{0, 603, 3840, 1557}, true, true, titleBar, 2}, {{100, 603, 2048, 1536}, true}},
+        {"4K at scale 2, a taller panel: no room, scale 1",
+         {{0, 604, 3840, 1556}, true, true, titleBar, 2}, {{100, 604, 1024, 768}, true}},
+        {"2560 x 1440 at scale 2: no room, scale 1", {{0, 0, 2560, 1440}, true, true, titleBar, 2},
+         {{100, 100, 1024, 768}, true}},
+        {"small screen at scale 2: fitted as at scale 1", {{0, 0, 800, 600}, false, false, noFrame, 2},
+         {{0, 0, 800, 600}, true}},
+        {"no work area, 4K at scale 2", {uhd, false, true, noFrame, 2}, {{0, 0, 2048, 1536}, false}},
+    };
+    for (const auto& c : cases) {
+        WindowPlace place = placeOnDesktop({100, 100, windowWidth, windowHeight}, c.given);
+        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
+        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
+        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
+        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
+        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+    }
+    // A screen change finds the scaled window at its size: left where it is.
+    Desktop scaled{uhd, true, true, titleBar, 2};
+    EXPECT_FALSE(placeAfterScreenChange({100, 100, windowWidth, windowHeight},
+                                        {100, 100, 2048, 1536}, {{uhd}, -1, {500, 500}}, scaled)
+                     .has_value());
+}
+
 // Pixel (x, y) of the icon image that starts at offset in the icon data.
 unsigned long iconPixel(const std::vector<unsigned long>& icon, size_t offset, int x, int y)
 {
