@@ -47,27 +47,6 @@ comes_whole_on() {
     echo "$name: whole after $((($(date +%s%N) - started) / 1000000)) ms, the window with its frame spans $spans, $(window_size)"
 }
 
-# forms_under_pointer NAME PX PY: a click where picture pixel (PX, PY) is
-# drawn forms a new mass, at the world point drawn under the pointer.
-forms_under_pointer() {
-    local name=$1 size x y before offset
-    size=$(window_size)
-    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" "$2" "$3")"
-    before=$(formed)
-    # A real move just before the press: the press acts at the last motion's point.
-    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
-    sleep 0.15
-    click "$x" "$y"
-    local deadline=$((SECONDS + picture_wait_seconds))
-    until [ "$(formed)" -gt "$before" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$name: a click on the field formed no mass"
-        sleep 0.1
-    done
-    offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
-    [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
-    echo "$name: a click formed a mass under the pointer in the ${size} window"
-}
-
 start_display 2560x1080
 add_mode 1280 1024
 add_mode 800 600

@@ -411,6 +411,28 @@ click_field_in_given_window() {
         fail "$1: a click on the field formed no mass"
 }
 
+# forms_under_pointer NAME PX PY: in play, in a window of whatever size, a
+# click where picture pixel (PX, PY) is drawn forms a new mass (one more
+# console line than before it), at the world point drawn under the pointer.
+forms_under_pointer() {
+    local name=$1 size x y before offset
+    size=$(window_size)
+    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" "$2" "$3")"
+    before=$(formed)
+    # A real move just before the press: the press acts at the last motion's point.
+    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
+    sleep 0.15
+    click "$x" "$y"
+    local deadline=$((SECONDS + picture_wait_seconds))
+    until [ "$(formed)" -gt "$before" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$name: a click on the field formed no mass"
+        sleep 0.1
+    done
+    offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
+    [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
+    echo "$name: a click formed a mass under the pointer in the ${size} window"
+}
+
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
 # a window of whatever size, checks the whole title shows, enters a mode with
 # a click on its drawn button (its instructions IMAGE must then show), then
