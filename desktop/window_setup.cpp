@@ -21,15 +21,6 @@ constexpr long areaItems = 4;    // x, y, width, height
 // The X resource database of a desktop runs to a few kilobytes.
 constexpr long resourcesRead = 65536;  // bytes
 
-// The scale the desktop asks X clients to draw at, from the environment
-// and from the resource database on the root as it is now.
-int scaleAskedFor(const DesktopContext& desktop)
-{
-    std::string resources = readText(desktop, DefaultRootWindow(desktop.display),
-                                     XA_RESOURCE_MANAGER, XA_STRING, resourcesRead);
-    return desktopScale(std::getenv("GDK_SCALE"), resources);
-}
-
 // The name sway's XWayland gives its window manager (wlroots' own).
 constexpr const char* swayWindowManager = "wlroots wm";
 
@@ -64,7 +55,16 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-// The desktop's areas and whether a window manager runs; its frame not read.
+// The scale the desktop asks X clients to draw at, from the environment
+// and from the resource database on the root as it is now.
+int scaleAskedFor(const DesktopContext& desktop)
+{
+    std::string resources = readText(desktop, DefaultRootWindow(desktop.display),
+                                     XA_RESOURCE_MANAGER, XA_STRING, resourcesRead);
+    return desktopScale(std::getenv("GDK_SCALE"), resources);
+}
+
+// The desktop's areas, its scale and whether a window manager runs; its frame not read.
 Desktop readDesktopAreas(const DesktopContext& desktop, const std::string& compositorSocket)
 {
     Display* display = desktop.display;
