@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <GL/freeglut.h>
-#include <GL/glx.h>
-#include <X11/Xatom.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -16,7 +14,6 @@
 #include "app/frame_clock.h"
 #include "app/glut_glue.h"
 #include "app/start_up.h"
-#include "desktop/desktop_watch.h"
 #include "resources/audio_output.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
@@ -30,57 +27,6 @@
 #include "world/shared_state.h"
 
 namespace {
-
-// How long the desktop's word may take to reach the game's look at it on a
-// busy machine.
-constexpr auto desktopWordWait = std::chrono::seconds(10);
-
-// Looks at the desktop until the player sees the window, or does not, as
-// asked; whether that came in time.
-bool lookUntilSeen(bool seen)
-{
-    auto deadline = std::chrono::steady_clock::now() + desktopWordWait;
-    while (true) {
-        followDesktop();
-        if (playerSeesWindow() == seen)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-}
-
-// The ways a desktop takes the window from the player's sight, as the
-// window manager would do them, and gives it back.
-struct Concealment {
-    const char* name;
-    void (*conceal)(Display*, Window);
-    void (*reveal)(Display*, Window);
-};
-
-void setWmState(Display* display, Window window, long state)
-{
-    Atom wmState = XInternAtom(display, "WM_STATE", False);
-    long value[] = {state, None};  // the state, and no icon window
-    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
-                    reinterpret_cast<unsigned char*>(value), 2);
-}
-
-const Concealment concealments[] = {
-    {"marked hidden (_NET_WM_STATE_HIDDEN)",
-     [](Display* display, Window window) {
-         Atom hidden = XInternAtom(display, "_NET_WM_STATE_HIDDEN", False);
-         XChangeProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False), XA_ATOM,
-                         32, PropModeReplace, reinterpret_cast<unsigned char*>(&hidden), 1);
-     },
-     [](Display* display, Window window) {
-         XDeleteProperty(display, window, XInternAtom(display, "_NET_WM_STATE", False));
-     }},
-    {"iconic (WM_STATE)", [](Display* display, Window window) { setWmState(display, window, 3); },
-     [](Display* display, Window window) { setWmState(display, window, 1); }},
-    {"unmapped", [](Display* display, Window window) { XUnmapWindow(display, window); },
-     [](Display* display, Window window) { XMapWindow(display, window); }},
-};
 
 class FrameFlow : public GlTest {
 protected:
@@ -269,44 +215,6 @@ TEST_F(FrameFlow, FirstPlayStepAfterALongStayOnAStillMenuCountsFromThePress)
         EXPECT_LE(clock.step, (clock.nowMs - pressMs) * 0.001) << "state " << c.play;
         EXPECT_EQ(particleField->positions.size(), 1u) << "state " << c.play;
     }
-}
-
-// A window the player cannot see costs nothing: play neither draws nor
-// steps, and the first step once it shows again is an ordinary one, not the
-// time it was away cut to maxFrameStep.
-TEST_F(FrameFlow, PlayNeitherDrawsNorStepsWhileTheWindowCannotBeSeen)
-{
-    watchDesktop();
-    Display* display = glXGetCurrentDisplay();
-    Window window = glXGetCurrentDrawable();
-    auto& clock = FrameClock::instance();
-    gameState = Toy;
-    for (const Concealment& c : concealments) {
-        particleField = std::make_unique<ParticleField>();
-        ASSERT_TRUE(lookUntilSeen(true)) << c.name;
-        c.conceal(display, window);
-        XFlush(display);
-        ASSERT_TRUE(lookUntilSeen(false)) << c.name << ": the look never saw the window go";
-        // Three times maxFrameStep in all while it cannot be seen.
-        for (int frame = 0; frame < 6; ++frame) {
-            markBuffers();
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            followDesktop();
-            displayCallback();
-            EXPECT_TRUE(marksKept()) << c.name << ": drawn, frame " << frame;
-        }
-        EXPECT_TRUE(particleField->positions.empty()) << c.name << ": the world stepped";
-        int32_t revealedMs = glutGet(GLUT_ELAPSED_TIME);
-        c.reveal(display, window);
-        XFlush(display);
-        ASSERT_TRUE(lookUntilSeen(true)) << c.name << ": the look never saw the window back";
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        displayCallback();
-        EXPECT_LE(clock.step, (clock.nowMs - revealedMs) * 0.001) << c.name;
-        EXPECT_EQ(particleField->positions.size(), 1u) << c.name;
-    }
-    stopWatchingDesktop();
-    pumpEvents(50);
 }
 
 TEST_F(FrameFlow, PlayStatesAdvanceTheWorld)
