@@ -91,7 +91,12 @@ minimised_costs_nothing() {
 
     xdotool windowactivate "$game_window"
     wait_for_wm_state Normal
-    sleep 1
+    swaps_before=$(swaps)
+    local deadline=$((SECONDS + picture_wait_seconds))
+    until [ "$(swaps)" -gt "$swaps_before" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$name: no frame in $picture_wait_seconds s once restored"
+        sleep 0.05
+    done
     rate=$(swaps_per_second_over "$play_seconds")
     echo "$name: restored, $rate swaps a second"
     [ "$rate" -ge "$fewest_play_swaps_per_second" ] || fail "$name: only $rate swaps a second once restored"
