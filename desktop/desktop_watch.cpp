@@ -126,6 +126,17 @@ void takeIn(const XEvent& event)
     }
 }
 
+// Takes in every event the connection holds, without waiting for more.
+void takeInPending()
+{
+    Display* display = watch.own.display;
+    while (display != nullptr && XPending(display) > 0) {
+        XEvent event;
+        XNextEvent(display, &event);
+        takeIn(event);
+    }
+}
+
 }  // namespace
 
 void watchDesktop()
@@ -154,20 +165,6 @@ void stopWatchingDesktop()
         XCloseDisplay(watch.own.display);
     watch = DesktopWatch{};
 }
-
-namespace {
-
-void takeInPending()
-{
-    Display* display = watch.own.display;
-    while (display != nullptr && XPending(display) > 0) {
-        XEvent event;
-        XNextEvent(display, &event);
-        takeIn(event);
-    }
-}
-
-}  // namespace
 
 bool windowCanBeSeen()
 {
