@@ -4,7 +4,8 @@
 # opened on the right one, then the screen alone at 1280 x 1024 and at
 # 800 x 600, then docked again. After each change the window soon lies whole
 # on the screen, frame included, and a click forms a mass at the world point
-# drawn under the pointer.
+# drawn under the pointer. A window the player moved, still whole on its
+# monitor, is left where they put it.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" desktop_screen_change
@@ -72,6 +73,29 @@ docked
 wait_for_window_size 1024x768
 comes_whole_on "docked again, on the left" "${left[@]}"
 forms_under_pointer "docked again" 700 550
+
+# Moved by the player onto the right monitor, the window stays where they
+# put it through a change that leaves it whole there (the left monitor made
+# shorter). Nothing tells when the game has looked at that change, so the
+# check waits out the game's answer, a few tenths of a second, with room.
+xdotool windowmove "$game_window" 1500 250
+deadline=$((SECONDS + picture_wait_seconds))
+until read -r moved_x _ <<<"$(window_on_screen)" && [ "$moved_x" -gt 1280 ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "the window did not move to the right monitor: $(window_on_screen)"
+    sleep 0.05
+done
+moved=$(window_on_screen)
+xrandr --delmonitor left >/dev/null
+xrandr --setmonitor left 1280/338x1024/271+0+0 screen >/dev/null
+sleep 2
+[ "$(window_on_screen)" = "$moved" ] ||
+    fail "moved by the player: the window went from $moved to $(window_on_screen) on a change that left it whole"
+echo "moved by the player: left at $moved through a change that left it whole"
+
+# Undocked then, its monitor gone, it is placed again on the screen.
+undocked 1280 1024
+comes_whole_on "moved by the player, then undocked" 0 0 1280 1024
+forms_under_pointer "moved by the player, then undocked" 500 550
 
 quit_with_escape
 [ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
