@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The real game minimised in toy play under GNOME's mutter and KDE's kwin, on
-# X11, each on a screen of its own. mutter keeps a minimised window mapped
+# X11, each on a screen of its own, and under mutter as a headless Wayland
+# compositor, through its XWayland. mutter keeps a minimised window mapped
 # (WM_STATE Iconic, _NET_WM_STATE_HIDDEN), kwin unmaps it: either way, over
 # ten seconds the game swaps no buffer and uses next to no CPU, and once
 # restored its frames come again at the display's pace. Swaps are counted
@@ -41,7 +42,24 @@ start_session_window_manager() {
     for _ in $(seq 100); do [ -s "$pid_file" ] && break; sleep 0.1; done
     [ -s "$pid_file" ] || fail "$name did not start: $(tail -5 "$artifacts/$name.log")"
     desktop_pids+=("$(cat "$pid_file")")
-    wait_for_window_manager
+}
+
+# start_mutter_on_wayland: mutter as a headless Wayland compositor with one
+# 1920 x 1080 virtual monitor; returns once its XWayland, on a display number
+# mutter picks, is made the current display with its authority file.
+start_mutter_on_wayland() {
+    local log="$artifacts/mutter-wayland.log" xwayland_display=""
+    start_session_window_manager mutter-wayland mutter --wayland --headless \
+        --virtual-monitor 1920x1080 --wayland-display=orbivane-mutter
+    for _ in $(seq 100); do
+        xwayland_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log")
+        [ -n "$xwayland_display" ] && break
+        sleep 0.1
+    done
+    [ -n "$xwayland_display" ] || fail "mutter started no XWayland: $(tail -5 "$log")"
+    export DISPLAY=$xwayland_display
+    XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+    export XAUTHORITY
 }
 
 # wait_for_wm_state STATE: until the window manager says the window is in that
@@ -109,10 +127,17 @@ minimised_costs_nothing() {
 
 start_display 1920x1080
 start_session_window_manager mutter mutter --x11 --replace
+wait_for_window_manager
 minimised_costs_nothing mutter
 stop_desktop
 
 start_display 1920x1080
 start_session_window_manager kwin kwin_x11 --replace
+wait_for_window_manager
 minimised_costs_nothing kwin
-echo "desktop_minimised: under mutter and kwin a minimised game swaps nothing and idles; restored, it plays on"
+stop_desktop
+
+start_mutter_on_wayland
+wait_for_window_manager
+minimised_costs_nothing mutter-wayland
+echo "desktop_minimised: under mutter (X11 and Wayland) and kwin a minimised game swaps nothing and idles; restored, it plays on"
