@@ -9,7 +9,9 @@
 #include <chrono>
 #include <iterator>
 
+#include "desktop/compositor_ipc.h"
 #include "desktop/desktop_context.h"
+#include "desktop/window_setup.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ struct WatchAtoms {
 struct DesktopWatch {
     DesktopContext own;  // the watch's connection; null display while not watching
     Window window = None;
+    std::string compositorSocket;  // where sway runs the display, its IPC socket; else empty
     WatchAtoms atoms{};
     bool mapped = true;
     bool markedHidden = false;
@@ -150,6 +153,8 @@ void watchDesktop()
         return;
     watch.own = {own, {}};
     watch.window = window;
+    if (DesktopContext* toolkitContext = desktopContext())
+        watch.compositorSocket = compositorSocket(*toolkitContext);
     watch.atoms = internWatchAtoms(own);
     // Event masks are each client's own: the toolkit's stay as they are.
     XSelectInput(own, window, StructureNotifyMask | VisibilityChangeMask | PropertyChangeMask);
@@ -166,10 +171,16 @@ void stopWatchingDesktop()
     watch = DesktopWatch{};
 }
 
+// sway keeps an X window on a workspace not shown mapped, unmarked and
+// unobscured; only its socket tells. A sway that does not answer counts as
+// showing it.
 bool windowCanBeSeen()
 {
     takeInPending();
-    return watch.mapped && !watch.markedHidden && !watch.fullyObscured;
+    if (!watch.mapped || watch.markedHidden || watch.fullyObscured)
+        return false;
+    return watch.compositorSocket.empty() ||
+           compositorShowsWindow(watch.compositorSocket, watch.window).value_or(true);
 }
 
 bool screenChangeSettled()

@@ -12,7 +12,8 @@ void stopWatchingDesktop();
 // Takes in what the desktop has said since the last call, without waiting,
 // and tells whether the player can see the window: mapped, not marked hidden
 // (WM_STATE Iconic or _NET_WM_STATE_HIDDEN, as mutter leaves a minimised
-// window mapped) and not reported fully obscured.
+// window mapped), not reported fully obscured, and under sway on a
+// workspace shown.
 bool windowCanBeSeen();
 
 // Whether the screen's size, its monitors (RandR) or the work area changed

@@ -24,20 +24,6 @@ constexpr long resourcesRead = 65536;  // bytes
 // The name sway's XWayland gives its window manager (wlroots' own).
 constexpr const char* swayWindowManager = "wlroots wm";
 
-// sway's IPC socket where sway runs the display; empty elsewhere. Going by
-// the window manager's name, a game on a display of its own inside a sway
-// session does not ask the session's sway. (i3 speaks the same protocol,
-// but takes the place a window asks for as the window's, not its frame's,
-// so its workspace would put the title bar over its bar: it still places
-// the window itself.)
-std::string compositorSocket(const DesktopContext& desktop)
-{
-    const char* socket = std::getenv("SWAYSOCK");
-    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
-        return {};
-    return socket;
-}
-
 // Whether a running window manager lists the atom among what it supports.
 bool windowManagerSupports(const DesktopContext& desktop, Atom wanted)
 {
@@ -174,6 +160,19 @@ bool samePlace(const WindowPlace& one, const WindowPlace& other)
 }
 
 }  // namespace
+
+// Going by the window manager's name, a game on a display of its own inside
+// a sway session does not ask the session's sway. (i3 speaks the same
+// protocol, but takes the place a window asks for as the window's, not its
+// frame's, so its workspace would put the title bar over its bar: it still
+// places the window itself.)
+std::string compositorSocket(const DesktopContext& desktop)
+{
+    const char* socket = std::getenv("SWAYSOCK");
+    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
+        return {};
+    return socket;
+}
 
 Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
                        const std::vector<unsigned long>& icon)

@@ -18,6 +18,9 @@ struct Placement {
     WindowPlace place;
 };
 
+// sway's IPC socket where sway runs the display; empty elsewhere.
+std::string compositorSocket(const DesktopContext& desktop);
+
 // Names the window, reads the desktop, fixes the size hints and moves and
 // sizes the window as placeOnMonitor decides.
 Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
