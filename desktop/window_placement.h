@@ -59,8 +59,8 @@ constexpr int windowCreatedAtY = 0;
 
 // The preferred size times the desktop's scale, or the largest whole scale
 // below it at which the usable area holds the window and its frame; at
-// scale 1, the preferred size, or where the usable area cannot
-// hold that and the frame, the largest size of the same proportions that it can. At the
+// scale 1, the preferred size, or where the usable area cannot hold that and
+// the frame, the largest size of the same proportions that it can. At the
 // preferred corner where the frame fits there whole. Where it does not: moved
 // up or left just enough inside the work area, or inside the screen with no
 // window manager; but a window manager that gives no work area (weston, i3)

@@ -1,6 +1,7 @@
 #pragma once
 // Inside the desktop module only: what the first map of the game's window
-// does before the window manager sees it.
+// does before the window manager sees it, and what a change of the screen
+// does to the window later.
 
 #include <optional>
 #include <string>
