@@ -11,6 +11,7 @@
 #include "app/held_modifiers.h"
 #include "app/pointer_input.h"
 #include "app/start_up.h"
+#include "desktop/desktop_watch.h"
 #include "desktop/swap_pacing.h"
 #include "desktop/window_placement.h"
 
@@ -25,6 +26,15 @@ bool worldReleased = false;
 // from using a whole core while a window shown again is drawn at once.
 bool drawnSinceIdle = true;
 constexpr auto hiddenIdleWait = std::chrono::milliseconds(10);
+
+// Whether the player can see the window, as the desktop last said. A desktop
+// may hide the window and keep it mapped (mutter minimises so), where the
+// toolkit would draw on: play then neither draws nor steps, and the main
+// loop sleeps between looks at the desktop.
+bool windowSeen = true;
+// How often the desktop is looked at, in milliseconds: a window shown again
+// draws within this, and the looks cost nothing in between.
+constexpr int desktopLookMs = 100;
 
 PointerButton buttonFromGlut(int button)
 {
@@ -45,7 +55,10 @@ bool showsStillScreen(GameState state) { return screenShownIn(state).has_value()
 // A menu screen is a still picture: it is drawn when something changes it (a
 // press that changes the state, an expose, a reshape) and the main loop
 // sleeps in between. Play draws frame after frame from the idle callback.
-void runFramesOnlyInPlay() { glutIdleFunc(showsStillScreen(gameState) ? nullptr : idleCallback); }
+void runFramesOnlyInPlay()
+{
+    glutIdleFunc(showsStillScreen(gameState) || !windowSeen ? nullptr : idleCallback);
+}
 
 // Play draws over the previous frame, so it starts on cleared buffers, and
 // its clock counts from the press: the last menu frame may be long past.
@@ -57,14 +70,46 @@ void followStateChange(GameState before)
     glutPostRedisplay();
 }
 
+// Play shown again goes on with an ordinary step, counted from now, not
+// with the time it could not be seen.
+void followWindowSight()
+{
+    bool seen = windowCanBeSeen();
+    if (seen == windowSeen)
+        return;
+    windowSeen = seen;
+    if (seen && !showsStillScreen(gameState))
+        FrameClock::instance().startPlay(glutGet(GLUT_ELAPSED_TIME));
+    runFramesOnlyInPlay();
+    glutPostRedisplay();
+}
+
+void lookAtDesktop(int)
+{
+    if (worldReleased)
+        return;
+    followDesktop();
+    glutTimerFunc(desktopLookMs, lookAtDesktop, 0);
+}
+
 }  // namespace
 
 bool teardownDone() { return worldReleased; }
 
+bool playerSeesWindow() { return windowSeen; }
+
+void followDesktop()
+{
+    followWindowSight();
+    // A window the player cannot see is placed once it shows again.
+    if (windowSeen && screenChangeSettled())
+        placeAgainOnChangedScreen();
+}
+
 void reshapeCallback(int width, int height)
 {
-    // Ask again for the size the window was placed at (1024 x 768 where the
-    // desktop holds it); where the window manager refuses (tiling,
+    // Ask again for the size the window was placed at (1024 x 768, or its
+    // multiple on a scaled desktop, where the desktop holds it); where the window manager refuses (tiling,
     // fullscreen) the window keeps its size and the camera fits the picture
     // into it.
     if (width != placedWidth() || height != placedHeight())
@@ -75,7 +120,7 @@ void reshapeCallback(int width, int height)
 
 void displayCallback()
 {
-    if (worldReleased)
+    if (worldReleased || (!windowSeen && !showsStillScreen(gameState)))
         return;
     drawnSinceIdle = true;
     FrameClock::instance().display(glutGet(GLUT_ELAPSED_TIME));
@@ -132,6 +177,7 @@ void closeCallback()
     if (worldReleased)
         return;
     worldReleased = true;
+    stopWatchingDesktop();
     tearDown();
 }
 
@@ -155,4 +201,6 @@ void registerCallbacks()
     glutSpecialUpFunc(specialKeyCallback);
     glutIgnoreKeyRepeat(1);
     glutCloseFunc(closeCallback);
+    watchDesktop();
+    glutTimerFunc(desktopLookMs, lookAtDesktop, 0);
 }

@@ -191,6 +191,29 @@ bool isWindow(const Json& node, unsigned long window)
            found->get<std::uint64_t>() == window;
 }
 
+// The node of the given X window in a parsed tree; null where it is not listed.
+// Walked with a list of its own rather than by recursion, which a reply
+// nested deep enough would take past the end of the stack.
+const Json* windowNode(const Json& root, unsigned long window)
+{
+    std::vector<const Json*> waiting{&root};
+    while (!waiting.empty()) {
+        const Json& node = *waiting.back();
+        waiting.pop_back();
+        if (!node.is_object())
+            continue;
+        if (isWindow(node, window))
+            return &node;
+        for (const char* key : {"nodes", "floating_nodes"}) {
+            auto children = node.find(key);
+            if (children != node.end() && children->is_array())
+                for (const Json& child : *children)
+                    waiting.push_back(&child);
+        }
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<ScreenArea> focusedWorkspaceArea(const std::string& workspaces)
@@ -213,24 +236,20 @@ std::optional<ScreenArea> focusedWorkspaceArea(const std::string& workspaces)
 std::optional<FrameExtents> frameAroundWindow(const std::string& tree, unsigned long window)
 {
     Json root = Json::parse(tree, nullptr, false);
-    // Walked with a list of its own rather than by recursion, which a reply
-    // nested deep enough would take past the end of the stack.
-    std::vector<const Json*> waiting{&root};
-    while (!waiting.empty()) {
-        const Json& node = *waiting.back();
-        waiting.pop_back();
-        if (!node.is_object())
-            continue;
-        if (isWindow(node, window))
-            return frameOf(node);
-        for (const char* key : {"nodes", "floating_nodes"}) {
-            auto children = node.find(key);
-            if (children != node.end() && children->is_array())
-                for (const Json& child : *children)
-                    waiting.push_back(&child);
-        }
-    }
-    return std::nullopt;
+    const Json* node = windowNode(root, window);
+    return node != nullptr ? frameOf(*node) : std::nullopt;
+}
+
+std::optional<bool> windowShownInTree(const std::string& tree, unsigned long window)
+{
+    Json root = Json::parse(tree, nullptr, false);
+    const Json* node = windowNode(root, window);
+    if (node == nullptr)
+        return std::nullopt;
+    auto visible = node->find("visible");
+    if (visible == node->end() || !visible->is_boolean())
+        return std::nullopt;
+    return visible->get<bool>();
 }
 
 std::optional<ScreenArea> compositorWorkArea(const std::string& socket)
@@ -249,4 +268,10 @@ std::optional<FrameExtents> compositorFrame(const std::string& socket, unsigned 
         std::this_thread::sleep_for(listedPoll);
     }
     return std::nullopt;
+}
+
+std::optional<bool> compositorShowsWindow(const std::string& socket, unsigned long window)
+{
+    auto tree = ask(socket, getTree);
+    return tree ? windowShownInTree(*tree, window) : std::nullopt;
 }

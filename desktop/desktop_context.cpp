@@ -73,7 +73,8 @@ std::vector<long> readProperty(const DesktopContext& desktop, Window window, Ato
     return values;
 }
 
-std::string readText(const DesktopContext& desktop, Window window, Atom property, long maxBytes)
+std::string readText(const DesktopContext& desktop, Window window, Atom property, Atom type,
+                     long maxBytes)
 {
     Atom actualType = None;
     int format = 0;
@@ -82,10 +83,9 @@ std::string readText(const DesktopContext& desktop, Window window, Atom property
     unsigned long remaining = 0;
     // The length is counted in 32-bit units.
     int status = XGetWindowProperty(desktop.display, window, property, 0, (maxBytes + 3) / 4, False,
-                                    desktop.atoms.utf8String, &actualType, &format, &items,
-                                    &remaining, &data);
+                                    type, &actualType, &format, &items, &remaining, &data);
     std::string text;
-    if (status == Success && actualType == desktop.atoms.utf8String && format == 8)
+    if (status == Success && actualType == type && format == 8)
         text.assign(reinterpret_cast<char*>(data), items);
     if (data != nullptr)
         XFree(data);
@@ -99,5 +99,6 @@ std::string windowManagerName(const DesktopContext& desktop)
                                            desktop.atoms.supportingWmCheck, XA_WINDOW, 1);
     if (check.empty())
         return {};
-    return readText(desktop, Window(check[0]), desktop.atoms.wmName, windowManagerNameBytes);
+    return readText(desktop, Window(check[0]), desktop.atoms.wmName, desktop.atoms.utf8String,
+                    windowManagerNameBytes);
 }

@@ -48,9 +48,10 @@ struct ForeignWindowErrors {
 std::vector<long> readProperty(const DesktopContext& desktop, Window window, Atom property,
                                Atom type, long maxItems);
 
-// A window's UTF8_STRING property (at most maxBytes of it); empty where it
-// is missing or of another type.
-std::string readText(const DesktopContext& desktop, Window window, Atom property, long maxBytes);
+// A window's text property of the given type (UTF8_STRING, STRING), at most
+// maxBytes of it; empty where it is missing or of another type.
+std::string readText(const DesktopContext& desktop, Window window, Atom property, Atom type,
+                     long maxBytes);
 
 // The name the running window manager gives itself on its check window;
 // empty where none runs or it gives none.

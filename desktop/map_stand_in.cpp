@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <optional>
 #include <utility>
 
 #include "desktop/window_setup.h"
@@ -20,12 +21,26 @@ FirstMap firstMap;
 
 ScreenArea placed{0, 0, 0, 0};
 
+// The window the first map placed, and what that placement went by; None
+// before.
+Window placedWindow = None;
+Placement lastPlacement{};
+
 }  // namespace
 
 void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned long> icon)
 {
     firstMap = {true, preferred, std::move(icon)};
     placed = preferred;
+}
+
+void placeAgainOnChangedScreen()
+{
+    DesktopContext* desktop = placedWindow != None ? desktopContext() : nullptr;
+    if (desktop == nullptr)
+        return;
+    if (std::optional<WindowPlace> place = fitToChangedScreen(*desktop, placedWindow, lastPlacement))
+        placed = place->area;
 }
 
 int placedWidth() { return placed.width; }
@@ -61,6 +76,9 @@ extern "C" int XMapWindow(Display* display, Window window)
     Placement placement = placeAndName(*desktop, window, firstMap.preferred, firstMap.icon);
     placed = placement.place.area;
     int mapped = xlibMap(display, window);
-    placed = fitToDrawnFrame(*desktop, window, placement).area;
+    placement.place = fitToDrawnFrame(*desktop, window, placement);
+    placed = placement.place.area;
+    placedWindow = window;
+    lastPlacement = placement;
     return mapped;
 }

@@ -59,6 +59,16 @@ ScreenPoint pointerOnScreen(Display* display)
 
 }  // namespace
 
+ScreenArea screenNow(Display* display)
+{
+    Window root = None;
+    int x = 0, y = 0;
+    unsigned int width = 0, height = 0, border = 0, depth = 0;
+    XGetGeometry(display, DefaultRootWindow(display), &root, &x, &y, &width, &height, &border,
+                 &depth);
+    return {0, 0, int(width), int(height)};
+}
+
 MonitorLayout readMonitorLayout(const DesktopContext& desktop)
 {
     Display* display = desktop.display;
@@ -67,9 +77,7 @@ MonitorLayout readMonitorLayout(const DesktopContext& desktop)
         readRandrMonitors(display, layout);
     if (layout.monitors.empty())
         readXineramaScreens(display, layout);
-    if (layout.monitors.empty()) {
-        Screen* screen = DefaultScreenOfDisplay(display);
-        layout.monitors.push_back({0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
-    }
+    if (layout.monitors.empty())
+        layout.monitors.push_back(screenNow(display));
     return layout;
 }

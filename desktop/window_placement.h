@@ -2,6 +2,8 @@
 // Where the game's window goes on the desktop, what it tells the window
 // manager about its size, and the size every later reshape asks for.
 
+#include <optional>
+#include <string>
 #include <vector>
 
 // A rectangle of the screen, in screen pixels.
@@ -33,7 +35,14 @@ struct Desktop {
     bool hasWorkArea;    // the window manager gives its work area (_NET_WORKAREA)
     bool managed;        // a window manager runs
     FrameExtents frame;  // the frame it will put round the window; zeros when unknown
+    int scale = 1;       // the whole scale the desktop asks X clients to draw at (see desktopScale)
 };
+
+// The whole scale a desktop asks X clients to draw at: GDK_SCALE (given as
+// gdkScale, null where unset), or Xft.dpi in the X resource database
+// (resources, the root's RESOURCE_MANAGER) over the 96 dots per inch of
+// scale 1, whichever is larger; 1 where neither asks for more.
+int desktopScale(const char* gdkScale, const std::string& resources);
 
 // The window's size, and its place where the game chooses one.
 struct WindowPlace {
@@ -48,8 +57,10 @@ struct WindowPlace {
 constexpr int windowCreatedAtX = 0;  // pixels from the screen's top left
 constexpr int windowCreatedAtY = 0;
 
-// The preferred size, or where the usable area cannot hold that and the
-// frame, the largest size of the same proportions that it can. At the
+// The preferred size times the desktop's scale, or the largest whole scale
+// below it at which the usable area holds the window and its frame; at
+// scale 1, the preferred size, or where the usable area cannot hold that and
+// the frame, the largest size of the same proportions that it can. At the
 // preferred corner where the frame fits there whole. Where it does not: moved
 // up or left just enough inside the work area, or inside the screen with no
 // window manager; but a window manager that gives no work area (weston, i3)
@@ -65,6 +76,18 @@ WindowPlace placeOnDesktop(const ScreenArea& preferred, const Desktop& desktop);
 WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& layout,
                            const Desktop& desktop);
 
+// Where the window goes once the screen's size, its monitors or its work
+// area changed, given where it lies now (window, its frame not included):
+// placed as placeOnMonitor would place it, on the monitor it overlaps most,
+// else the one under the pointer, else the primary one. Left where it is
+// (nullopt) while it lies whole on that monitor's usable area, frame
+// included, at the size it would be given there: where the player moved it,
+// or where the change left it room.
+std::optional<WindowPlace> placeAfterScreenChange(const ScreenArea& preferred,
+                                                  const ScreenArea& window,
+                                                  const MonitorLayout& layout,
+                                                  const Desktop& desktop);
+
 // Makes the next top-level window the toolkit maps (its one window) placed
 // and named before it is first mapped: the toolkit creates and maps its
 // window in one call and has no hook between, so the module sees that map
@@ -75,6 +98,11 @@ WindowPlace placeOnMonitor(const ScreenArea& preferred, const MonitorLayout& lay
 // The window is never withdrawn: a window manager decides on all of this
 // once, as it first maps it.
 void placeAndNameOnFirstMap(const ScreenArea& preferred, std::vector<unsigned long> icon);
+
+// Once the screen changed (see above): the window, mapped, is placed again
+// where placeAfterScreenChange says, its size hints following; the size
+// every reshape asks for follows too.
+void placeAgainOnChangedScreen();
 
 // The size the placement gave the window, which every reshape to another
 // size asks for again; the preferred size from the moment it is asked for

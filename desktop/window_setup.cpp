@@ -18,23 +18,11 @@ namespace {
 // Window managers list a few hundred atoms at most.
 constexpr long supportedAtomsRead = 4096;
 constexpr long areaItems = 4;    // x, y, width, height
+// The X resource database of a desktop runs to a few kilobytes.
+constexpr long resourcesRead = 65536;  // bytes
 
 // The name sway's XWayland gives its window manager (wlroots' own).
 constexpr const char* swayWindowManager = "wlroots wm";
-
-// sway's IPC socket where sway runs the display; empty elsewhere. Going by
-// the window manager's name, a game on a display of its own inside a sway
-// session does not ask the session's sway. (i3 speaks the same protocol,
-// but takes the place a window asks for as the window's, not its frame's,
-// so its workspace would put the title bar over its bar: it still places
-// the window itself.)
-std::string compositorSocket(const DesktopContext& desktop)
-{
-    const char* socket = std::getenv("SWAYSOCK");
-    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
-        return {};
-    return socket;
-}
 
 // Whether a running window manager lists the atom among what it supports.
 bool windowManagerSupports(const DesktopContext& desktop, Atom wanted)
@@ -53,8 +41,17 @@ bool windowManagerRuns(Display* display)
            (root.all_event_masks & SubstructureRedirectMask) != 0;
 }
 
-Desktop readDesktop(const DesktopContext& desktop, Window window,
-                    const std::string& compositorSocket)
+// The scale the desktop asks X clients to draw at, from the environment
+// and from the resource database on the root as it is now.
+int scaleAskedFor(const DesktopContext& desktop)
+{
+    std::string resources = readText(desktop, DefaultRootWindow(desktop.display),
+                                     XA_RESOURCE_MANAGER, XA_STRING, resourcesRead);
+    return desktopScale(std::getenv("GDK_SCALE"), resources);
+}
+
+// The desktop's areas, its scale and whether a window manager runs; its frame not read.
+Desktop readDesktopAreas(const DesktopContext& desktop, const std::string& compositorSocket)
 {
     Display* display = desktop.display;
     Desktop read{};
@@ -69,12 +66,19 @@ Desktop readDesktop(const DesktopContext& desktop, Window window,
     else if (!compositorSocket.empty())  // sway's workspace: the area its bar leaves
         workArea = compositorWorkArea(compositorSocket);
     read.hasWorkArea = workArea.has_value();
-    Screen* screen = DefaultScreenOfDisplay(display);
-    read.usable = workArea.value_or(ScreenArea{0, 0, WidthOfScreen(screen), HeightOfScreen(screen)});
+    read.usable = workArea.value_or(screenNow(display));
+    read.frame = {0, 0, 0, 0};
+    read.scale = scaleAskedFor(desktop);
+    return read;
+}
+
+Desktop readDesktop(const DesktopContext& desktop, Window window,
+                    const std::string& compositorSocket)
+{
+    Desktop read = readDesktopAreas(desktop, compositorSocket);
     // i3, for one, cannot tell its frame: the window is then placed as if it had none.
-    read.frame = read.managed && windowManagerSupports(desktop, desktop.atoms.requestFrameExtents)
-                     ? toldFrameExtents(desktop, window)
-                     : FrameExtents{0, 0, 0, 0};
+    if (read.managed && windowManagerSupports(desktop, desktop.atoms.requestFrameExtents))
+        read.frame = toldFrameExtents(desktop, window);
     return read;
 }
 
@@ -125,6 +129,28 @@ FrameExtents centredRoom(const FrameExtents& frame)
     return {across, across, down, down};
 }
 
+// The frame round the mapped window as drawn; sway's, which it draws round
+// no X frame window, from its socket.
+FrameExtents frameAsDrawn(const DesktopContext& desktop, Window window, const Placement& placement)
+{
+    FrameExtents frame = drawnFrameExtents(desktop, window);
+    if (isZero(frame) && !placement.compositorSocket.empty())
+        frame = centredRoom(compositorFrame(placement.compositorSocket, window).value_or(frame));
+    return frame;
+}
+
+// Where the window lies on the screen, its frame not included.
+ScreenArea windowOnScreen(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    int x = 0, y = 0;
+    Window child = None;
+    if (XGetWindowAttributes(display, window, &attributes) == 0 ||
+        !XTranslateCoordinates(display, window, DefaultRootWindow(display), 0, 0, &x, &y, &child))
+        return {0, 0, 0, 0};
+    return {x, y, attributes.width, attributes.height};
+}
+
 bool samePlace(const WindowPlace& one, const WindowPlace& other)
 {
     const ScreenArea& a = one.area;
@@ -134,6 +160,19 @@ bool samePlace(const WindowPlace& one, const WindowPlace& other)
 }
 
 }  // namespace
+
+// Going by the window manager's name, a game on a display of its own inside
+// a sway session does not ask the session's sway. (i3 speaks the same
+// protocol, but takes the place a window asks for as the window's, not its
+// frame's, so its workspace would put the title bar over its bar: it still
+// places the window itself.)
+std::string compositorSocket(const DesktopContext& desktop)
+{
+    const char* socket = std::getenv("SWAYSOCK");
+    if (socket == nullptr || windowManagerName(desktop) != swayWindowManager)
+        return {};
+    return socket;
+}
 
 Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
                        const std::vector<unsigned long>& icon)
@@ -161,14 +200,28 @@ WindowPlace fitToDrawnFrame(const DesktopContext& desktop, Window window, const 
     if (!placement.desktop.managed)
         return placement.place;
     Desktop drawn = placement.desktop;
-    drawn.frame = drawnFrameExtents(desktop, window);
-    // sway draws its frame itself, round no X frame window.
-    if (isZero(drawn.frame) && !placement.compositorSocket.empty())
-        drawn.frame =
-            centredRoom(compositorFrame(placement.compositorSocket, window).value_or(drawn.frame));
+    drawn.frame = frameAsDrawn(desktop, window, placement);
     WindowPlace place = placeOnMonitor(placement.preferred, placement.layout, drawn);
     if (samePlace(place, placement.place))
         return placement.place;
     applyPlace(desktop.display, window, place);
+    return place;
+}
+
+std::optional<WindowPlace> fitToChangedScreen(const DesktopContext& desktop, Window window,
+                                              Placement& placement)
+{
+    Display* display = desktop.display;
+    placement.layout = readMonitorLayout(desktop);
+    Desktop now = readDesktopAreas(desktop, placement.compositorSocket);
+    if (now.managed)
+        now.frame = frameAsDrawn(desktop, window, placement);
+    placement.desktop = now;
+    std::optional<WindowPlace> place = placeAfterScreenChange(
+        placement.preferred, windowOnScreen(display, window), placement.layout, now);
+    if (!place)
+        return std::nullopt;
+    applyPlace(display, window, *place);
+    placement.place = *place;
     return place;
 }

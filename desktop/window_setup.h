@@ -1,7 +1,9 @@
 #pragma once
 // Inside the desktop module only: what the first map of the game's window
-// does before the window manager sees it.
+// does before the window manager sees it, and what a change of the screen
+// does to the window later.
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,10 +19,20 @@ struct Placement {
     WindowPlace place;
 };
 
+// sway's IPC socket where sway runs the display; empty elsewhere.
+std::string compositorSocket(const DesktopContext& desktop);
+
 // Names the window, reads the desktop, fixes the size hints and moves and
 // sizes the window as placeOnMonitor decides.
 Placement placeAndName(const DesktopContext& desktop, Window window, const ScreenArea& preferred,
                        const std::vector<unsigned long>& icon);
+
+// Once the screen, its monitors or its work area changed: reads them and
+// the window's frame again and places the window as placeAfterScreenChange
+// says, keeping what it read in the placement; returns the new place, or
+// nullopt where the window was left where it is.
+std::optional<WindowPlace> fitToChangedScreen(const DesktopContext& desktop, Window window,
+                                              Placement& placement);
 
 // Once the window is mapped under a window manager, places it again with
 // the frame the window manager draws round it, where that differs from the

@@ -63,6 +63,27 @@ TEST(CompositorIpc, TheFrameIsTheTitleBarAndBorderRoundTheWindow)
     EXPECT_FALSE(frameAroundWindow(fixture("sway_tree.json"), gameWindow + 1).has_value());
 }
 
+// An X window on a workspace not shown stays mapped; only sway's tree tells.
+TEST(CompositorIpc, TheWindowIsShownOnlyWhereTheTreeSaysItIsVisible)
+{
+    const struct {
+        const char* reply;
+        std::string tree;
+        std::optional<bool> shown;
+    } cases[] = {
+        {"on workspace 1 with workspace 2 focused", fixture("sway_tree.json"), false},
+        {"visible", R"({"nodes": [{"floating_nodes": [{"window": 4194306, "visible": true}]}]})",
+         true},
+        {"hidden", R"({"nodes": [{"nodes": [{"window": 4194306, "visible": false}]}]})", false},
+        {"window absent", R"({"nodes": [{"window": 1, "visible": true}]})", std::nullopt},
+        {"visible of the wrong type", R"({"nodes": [{"window": 4194306, "visible": 1}]})",
+         std::nullopt},
+        {"not a tree", "[", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(windowShownInTree(c.tree, gameWindow), c.shown) << c.reply;
+}
+
 TEST(CompositorIpc, RepliesThatAreNotWholeGiveNothing)
 {
     std::string tree = fixture("sway_tree.json");

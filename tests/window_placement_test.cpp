@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +125,142 @@ TEST(WindowPlacement, TheWindowOpensWholeOnTheMonitorUnderThePointer)
         EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
         EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
     }
+}
+
+struct ScreenChangeCase {
+    const char* change;
+    ScreenArea window;  // where the window lies when the change is told, its frame not included
+    MonitorLayout layout;
+    Desktop given;
+    std::optional<WindowPlace> expected;  // nullopt: left where it is
+};
+
+// A 2560 x 1080 screen shown on two monitors side by side, as a laptop in
+// its dock has it, then the same laptop's screen alone at other sizes.
+const std::vector<ScreenArea> docked{{0, 0, 1280, 1080}, {1280, 0, 1280, 1080}};
+constexpr ScreenArea dockedScreen{0, 0, 2560, 1080};
+constexpr ScreenPoint onRight{2000, 500};
+constexpr ScreenArea placedOnRight{1380, 100, 1024, 768};
+
+TEST(WindowPlacement, AChangedScreenPlacesTheWindowAgainUnlessItStillLiesWhole)
+{
+    const ScreenChangeCase cases[] = {
+        {"undocked to 1280 x 1024, the pointer gone with the monitor", placedOnRight,
+         {{{0, 0, 1280, 1024}}, -1, onRight}, {{0, 0, 1280, 1024}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"shrunk to 800 x 600 under the window", {100, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, {400, 300}}, {{0, 0, 800, 600}, true, true, titleBar},
+         WindowPlace{{26, 0, 772, 579}, true}},
+        {"shrunk to 800 x 600, no window manager", {100, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, {400, 300}}, {{0, 0, 800, 600}, false, false, noFrame},
+         WindowPlace{{0, 0, 800, 600}, true}},
+        {"grown back after the shrink", {26, 0, 772, 579}, {docked, -1, {400, 300}},
+         {dockedScreen, true, true, titleBar}, WindowPlace{{100, 100, 1024, 768}, true}},
+        {"grown, the window whole where it was placed", placedOnRight, {docked, -1, onRight},
+         {dockedScreen, true, true, titleBar}, std::nullopt},
+        {"the right monitor shrunk below the window", placedOnRight,
+         {{{0, 0, 1280, 1080}, {1280, 0, 1024, 768}}, -1, onRight},
+         {{0, 0, 2304, 1080}, true, true, titleBar}, WindowPlace{{1306, 0, 996, 747}, true}},
+        {"moved by the player, still whole on the right", {1500, 250, 1024, 768},
+         {docked, -1, onRight}, {dockedScreen, true, true, titleBar}, std::nullopt},
+        {"moved by the player across both monitors, more on the right", {900, 250, 1024, 768},
+         {docked, -1, {400, 300}}, {dockedScreen, true, true, titleBar},
+         WindowPlace{{1380, 100, 1024, 768}, true}},
+        {"moved by the player, then undocked", {1500, 250, 1024, 768},
+         {{{0, 0, 1280, 1024}}, -1, onRight}, {{0, 0, 1280, 1024}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"a panel added below, the window now over it", {100, 290, 1024, 768},
+         {docked, -1, onRight}, {{0, 0, 2560, 1040}, true, true, titleBar},
+         WindowPlace{{100, 100, 1024, 768}, true}},
+        {"no work area: size only, the window manager places", {1380, 100, 1024, 768},
+         {{{0, 0, 800, 600}}, -1, onRight}, {{0, 0, 800, 600}, false, true, noFrame},
+         WindowPlace{{0, 0, 800, 600}, false}},
+    };
+    for (const auto& c : cases) {
+        std::optional<WindowPlace> place =
+            placeAfterScreenChange({100, 100, windowWidth, windowHeight}, c.window, c.layout, c.given);
+        ASSERT_EQ(place.has_value(), c.expected.has_value()) << c.change;
+        if (!place)
+            continue;
+        EXPECT_EQ(place->positioned, c.expected->positioned) << c.change;
+        EXPECT_EQ(place->area.x, c.expected->area.x) << c.change;
+        EXPECT_EQ(place->area.y, c.expected->area.y) << c.change;
+        EXPECT_EQ(place->area.width, c.expected->area.width) << c.change;
+        EXPECT_EQ(place->area.height, c.expected->area.height) << c.change;
+    }
+}
+
+TEST(WindowPlacement, TheDesktopsScaleIsTheLargerOfGdkScaleAndXftDpiOver96)
+{
+    struct ScaleCase {
+        const char* gdkScale;  // null: unset
+        const char* resources;
+        int expected;
+    };
+    const ScaleCase cases[] = {
+        {nullptr, "", 1},
+        {nullptr, "Xft.dpi:\t96\n", 1},
+        {nullptr, "Xft.dpi:\t144\n", 1},
+        {nullptr, "Xft.dpi:\t191\n", 1},
+        {nullptr, "Xft.dpi:\t192\n", 2},
+        {nullptr, "Xft.antialias:\t1\nXft.dpi:\t192.0\nXft.hinting:\t1\n", 2},
+        {nullptr, "Xft.dpi:\t288\n", 3},
+        {nullptr, "Xcursor.size:\t48\n", 1},
+        {nullptr, "  Xft.dpi:\t192\n", 1},  // not a resource line as the database writes them
+        {"2", "", 2},
+        {"2", "Xft.dpi:\t96\n", 2},
+        {"1", "Xft.dpi:\t192\n", 2},
+        {"3", "Xft.dpi:\t192\n", 3},
+        {"0", "", 1},
+        {"-2", "", 1},
+        {"2x", "", 1},
+        {"", "", 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(desktopScale(c.gdkScale, c.resources), c.expected)
+            << (c.gdkScale ? c.gdkScale : "unset") << " / " << c.resources;
+}
+
+struct ScaledCase {
+    const char* desktop;
+    Desktop given;
+    WindowPlace expected;
+};
+
+// Each desktop asking for a scale, with room for it or not.
+TEST(WindowPlacement, AScaledDesktopGetsTheLargestWholeMultipleThatFits)
+{
+    constexpr ScreenArea uhd{0, 0, 3840, 2160};
+    const ScaledCase cases[] = {
+        {"4K at scale 2, framed", {uhd, true, true, titleBar, 2}, {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 2, no window manager", {uhd, false, false, noFrame, 2},
+         {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 3: no room, scale 2", {uhd, true, true, titleBar, 3},
+         {{100, 100, 2048, 1536}, true}},
+        {"4K at scale 1", {uhd, true, true, titleBar, 1}, {{100, 100, 1024, 768}, true}},
+        {"4K at scale 2, a tall panel: the frame just fits",
+         {{0, 603, 3840, 1557}, true, true, titleBar, 2}, {{100, 603, 2048, 1536}, true}},
+        {"4K at scale 2, a taller panel: no room, scale 1",
+         {{0, 604, 3840, 1556}, true, true, titleBar, 2}, {{100, 604, 1024, 768}, true}},
+        {"2560 x 1440 at scale 2: no room, scale 1", {{0, 0, 2560, 1440}, true, true, titleBar, 2},
+         {{100, 100, 1024, 768}, true}},
+        {"small screen at scale 2: fitted as at scale 1", {{0, 0, 800, 600}, false, false, noFrame, 2},
+         {{0, 0, 800, 600}, true}},
+        {"no work area, 4K at scale 2", {uhd, false, true, noFrame, 2}, {{0, 0, 2048, 1536}, false}},
+    };
+    for (const auto& c : cases) {
+        WindowPlace place = placeOnDesktop({100, 100, windowWidth, windowHeight}, c.given);
+        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
+        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
+        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
+        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
+        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+    }
+    // A screen change finds the scaled window at its size: left where it is.
+    Desktop scaled{uhd, true, true, titleBar, 2};
+    EXPECT_FALSE(placeAfterScreenChange({100, 100, windowWidth, windowHeight},
+                                        {100, 100, 2048, 1536}, {{uhd}, -1, {500, 500}}, scaled)
+                     .has_value());
 }
 
 // Pixel (x, y) of the icon image that starts at offset in the icon data.

@@ -4,7 +4,11 @@
 # window: the game asks sway itself, over its socket, for the workspace
 # below the bar and, once mapped, for the frame it draws. The window and its
 # title bar, as sway lays them out, must lie wholly in the workspace, below
-# the bar, and clicks land on the points drawn under them.
+# the bar, and clicks land on the points drawn under them; and so again
+# once the output is changed to 800 x 600 under the running game. In toy
+# play on a workspace switched away, which leaves the X window mapped, the
+# game swaps nothing and idles (swaps counted by a preloaded counter, CPU
+# time read from /proc); back on it, frames come again.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" desktop_sway_small
@@ -12,6 +16,17 @@ trap stop_sway EXIT
 
 output_width=1024
 output_height=768
+swap_counter="$3/libswap_counter.so"
+[ -f "$swap_counter" ] || fail "no swap counter at $swap_counter"
+hidden_seconds=10
+most_hidden_cpu_percent=5  # of one core, over hidden_seconds
+export ORBIVANE_SWAP_COUNT_FILE="$artifacts/swaps.txt"
+# The sanitizers' runtime must come first among the libraries it is loaded
+# with; a preloaded one comes before it, which does no harm here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+swaps() { tr -d ' \n' <"$ORBIVANE_SWAP_COUNT_FILE"; }
+# User plus system time of all the game's threads, in clock ticks.
+cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 
 # sway_layout: "workspace's x y width height, title bar's x y width height"
 # of the game's window, in screen pixels, from sway's own tree: the title
@@ -39,23 +54,62 @@ print(area["x"], area["y"], area["width"], area["height"],
 ' "$game_window"
 }
 
+# whole_in_workspace: whether the window and its title bar lie wholly in the
+# workspace below sway's bar on the output of output_height rows; says where
+# each is.
+whole_in_workspace() {
+    read -r area_x area_y area_width area_height title_x title_y title_width title_height <<<"$(sway_layout)"
+    read -r left top width height <<<"$(window_on_screen)"
+    echo "workspace ${area_width}x$area_height at $area_x,$area_y; title bar ${title_width}x$title_height" \
+        "at $title_x,$title_y; window ${width}x$height at $left,$top"
+    [ "$area_y" -gt 0 ] && [ $((area_y + area_height)) -le $output_height ] &&
+        [ "$title_height" -gt 0 ] && [ "$title_x" -ge "$area_x" ] && [ "$title_y" -ge "$area_y" ] &&
+        [ $((title_x + title_width)) -le $((area_x + area_width)) ] &&
+        [ "$left" -ge "$title_x" ] && [ "$top" -ge $((title_y + title_height)) ] &&
+        [ $((left + width)) -le $((area_x + area_width)) ] &&
+        [ $((top + height)) -le $((area_y + area_height)) ]
+}
+
 start_sway sway-small $output_width $output_height
-start_game "$game" "$artifacts"
-read -r area_x area_y area_width area_height title_x title_y title_width title_height <<<"$(sway_layout)"
-read -r left top width height <<<"$(window_on_screen)"
-echo "workspace ${area_width}x$area_height at $area_x,$area_y; title bar ${title_width}x$title_height" \
-    "at $title_x,$title_y; window ${width}x$height at $left,$top"
-[ "$area_y" -gt 0 ] && [ $((area_y + area_height)) -le $output_height ] ||
-    fail "sway's bar is not above the workspace: ${area_width}x$area_height at $area_x,$area_y"
-[ "$title_height" -gt 0 ] && [ "$title_x" -ge "$area_x" ] && [ "$title_y" -ge "$area_y" ] &&
-    [ $((title_x + title_width)) -le $((area_x + area_width)) ] ||
-    fail "the title bar is not wholly in the workspace: ${title_width}x$title_height at $title_x,$title_y"
-[ "$left" -ge "$title_x" ] && [ "$top" -ge $((title_y + title_height)) ] &&
-    [ $((left + width)) -le $((area_x + area_width)) ] &&
-    [ $((top + height)) -le $((area_y + area_height)) ] ||
-    fail "the window is not wholly in the workspace below its title bar: ${width}x$height at $left,$top"
+LD_PRELOAD="$swap_counter" start_game "$game" "$artifacts"
+layout=$(whole_in_workspace) || fail "not whole in the workspace below the bar: $layout"
+echo "$layout"
 play_in_given_window sway-small "$toy_button" images/toyinstructions.png
+
+# The output changed under the running game: the window soon lies whole in
+# the smaller workspace, and clicks land.
+output_width=800
+output_height=600
+swaymsg output HEADLESS-1 mode ${output_width}x$output_height >/dev/null
+deadline=$((SECONDS + picture_wait_seconds))
+until layout=$(whole_in_workspace); do
+    [ "$SECONDS" -lt "$deadline" ] || fail "at 800 x 600, not whole in the workspace below the bar: $layout"
+    sleep 0.1
+done
+echo "at 800 x 600: $layout"
+forms_under_pointer "sway at 800 x 600" 700 250
+
+# Its workspace switched away, nothing shows the window. sway says so only
+# over its socket, which the game asks every tenth of a second; a frame or
+# two asked for before it heard are not counted.
+swaymsg workspace 2 >/dev/null
+sleep 1
+swaps_before=$(swaps) ticks_before=$(cpu_ticks) started=$(date +%s.%N)
+sleep "$hidden_seconds"
+swapped=$(($(swaps) - swaps_before))
+percent=$(echo "100 * ($(cpu_ticks) - $ticks_before) / $(getconf CLK_TCK) / ($(date +%s.%N) - $started)" | bc -l)
+printf 'workspace switched away: %d swaps and %.1f%% of a core in %d s\n' "$swapped" "$percent" "$hidden_seconds"
+[ "$swapped" -eq 0 ] || fail "$swapped swaps in $hidden_seconds s on a workspace switched away"
+[ "$(echo "$percent < $most_hidden_cpu_percent" | bc -l)" -eq 1 ] ||
+    fail "the game used $percent % of a core on a workspace switched away"
+swaymsg workspace 1 >/dev/null
+swaps_before=$(swaps)
+deadline=$((SECONDS + picture_wait_seconds))
+until [ "$(swaps)" -gt "$swaps_before" ]; do
+    [ "$SECONDS" -lt "$deadline" ] || fail "no frame in $picture_wait_seconds s back on the workspace"
+    sleep 0.05
+done
+forms_under_pointer "back on the workspace" 300 550
 quit_with_escape
 [ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
-echo "desktop_sway_small: ${width}x$height at $left,$top, whole in the workspace below sway's bar" \
-    "with its title bar, plays"
+echo "desktop_sway_small: whole in the workspace below sway's bar with its title bar, plays, at 1024 x 768 and at 800 x 600; idle on a workspace switched away"

@@ -313,13 +313,17 @@ play_to_game_over() {
 desktop_pids=()
 
 # start_display WIDTHxHEIGHT: a fresh Xvfb of that size, made the current
-# display. It is retried only for the server's refusal while it starts.
+# display. The server picks a free display number itself and writes it once
+# it listens, so runs beside other X servers never race for one.
 start_display() {
-    local number=150
-    while [ -e "/tmp/.X${number}-lock" ]; do number=$((number + 1)); done
-    Xvfb ":$number" -screen 0 "${1}x24" -nolisten tcp -noreset >/dev/null 2>&1 &
+    local number_file
+    number_file=$(mktemp)
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     desktop_pids+=($!)
-    export DISPLAY=":$number"
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(tr -d '\n' <"$number_file")"
+    rm -f "$number_file"
+    [ "$DISPLAY" != ":" ] || fail "Xvfb told no display number"
     for _ in $(seq 100); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
     fail "Xvfb on $DISPLAY did not answer"
 }
@@ -405,6 +409,28 @@ click_field_in_given_window() {
     click "$x" "$y"
     wait_for_line "$artifacts/stdout.txt" "forming a new mass" 20 ||
         fail "$1: a click on the field formed no mass"
+}
+
+# forms_under_pointer NAME PX PY: in play, in a window of whatever size, a
+# click where picture pixel (PX, PY) is drawn forms a new mass (one more
+# console line than before it), at the world point drawn under the pointer.
+forms_under_pointer() {
+    local name=$1 size x y before offset
+    size=$(window_size)
+    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" "$2" "$3")"
+    before=$(formed)
+    # A real move just before the press: the press acts at the last motion's point.
+    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
+    sleep 0.15
+    click "$x" "$y"
+    local deadline=$((SECONDS + picture_wait_seconds))
+    until [ "$(formed)" -gt "$before" ]; do
+        [ "$SECONDS" -lt "$deadline" ] || fail "$name: a click on the field formed no mass"
+        sleep 0.1
+    done
+    offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
+    [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
+    echo "$name: a click formed a mass under the pointer in the ${size} window"
 }
 
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
