@@ -109,9 +109,9 @@ void followDesktop()
 void reshapeCallback(int width, int height)
 {
     // Ask again for the size the window was placed at (1024 x 768, or its
-    // multiple on a scaled desktop, where the desktop holds it); where the window manager refuses (tiling,
-    // fullscreen) the window keeps its size and the camera fits the picture
-    // into it.
+    // multiple on a scaled desktop, where the desktop holds it); where the
+    // window manager refuses (tiling, fullscreen) the window keeps its size
+    // and the camera fits the picture into it.
     if (width != placedWidth() || height != placedHeight())
         glutReshapeWindow(placedWidth(), placedHeight());
     Camera::instance().reshape(width, height);
