@@ -18,6 +18,15 @@ struct PlacementCase {
     WindowPlace expected;
 };
 
+void expectPlace(const WindowPlace& place, const WindowPlace& expected, const char* desktop)
+{
+    EXPECT_EQ(place.positioned, expected.positioned) << desktop;
+    EXPECT_EQ(place.area.x, expected.area.x) << desktop;
+    EXPECT_EQ(place.area.y, expected.area.y) << desktop;
+    EXPECT_EQ(place.area.width, expected.area.width) << desktop;
+    EXPECT_EQ(place.area.height, expected.area.height) << desktop;
+}
+
 constexpr FrameExtents noFrame{0, 0, 0, 0};
 constexpr FrameExtents titleBar{1, 1, 20, 1};
 
@@ -48,11 +57,7 @@ TEST(WindowPlacement, TheWindowMovesAndShrinksOnlyAsFarAsTheDesktopNeeds)
     };
     for (const auto& c : cases) {
         WindowPlace place = placeOnDesktop({100, 100, windowWidth, windowHeight}, c.given);
-        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
-        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
-        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
-        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
-        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+        expectPlace(place, c.expected, c.desktop);
     }
 }
 
@@ -119,11 +124,7 @@ TEST(WindowPlacement, TheWindowOpensWholeOnTheMonitorUnderThePointer)
     };
     for (const auto& c : cases) {
         WindowPlace place = placeOnMonitor({100, 100, windowWidth, windowHeight}, c.layout, c.given);
-        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
-        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
-        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
-        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
-        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+        expectPlace(place, c.expected, c.desktop);
     }
 }
 
@@ -250,11 +251,7 @@ TEST(WindowPlacement, AScaledDesktopGetsTheLargestWholeMultipleThatFits)
     };
     for (const auto& c : cases) {
         WindowPlace place = placeOnDesktop({100, 100, windowWidth, windowHeight}, c.given);
-        EXPECT_EQ(place.positioned, c.expected.positioned) << c.desktop;
-        EXPECT_EQ(place.area.x, c.expected.area.x) << c.desktop;
-        EXPECT_EQ(place.area.y, c.expected.area.y) << c.desktop;
-        EXPECT_EQ(place.area.width, c.expected.area.width) << c.desktop;
-        EXPECT_EQ(place.area.height, c.expected.area.height) << c.desktop;
+        expectPlace(place, c.expected, c.desktop);
     }
     // A screen change finds the scaled window at its size: left where it is.
     Desktop scaled{uhd, true, true, titleBar, 2};
