@@ -7,10 +7,14 @@
 #include <pipewire/pipewire.h>
 #include <spa/param/audio/format-utils.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 
 #include "sound/audio_output.h"
 #include "sound/sound_back_end.h"
@@ -132,12 +136,33 @@ void destroyStream(StreamOutput& output)
 
 void closePipeWire();
 
+// Where no PipeWire server listens, the game does not start PipeWire's client
+// at all: on a desktop without PipeWire its configuration is missing too, and
+// the client would complain of that on stderr. The socket is found as the
+// client finds it: PIPEWIRE_REMOTE, a path or a name, the name in
+// PIPEWIRE_RUNTIME_DIR or else XDG_RUNTIME_DIR.
+bool serverSocketThere()
+{
+    const char* remote = std::getenv("PIPEWIRE_REMOTE");
+    std::string name = remote && *remote ? remote : "pipewire-0";
+    if (name.front() == '/')
+        return access(name.c_str(), F_OK) == 0;
+    for (const char* variable : {"PIPEWIRE_RUNTIME_DIR", "XDG_RUNTIME_DIR"}) {
+        const char* directory = std::getenv(variable);
+        if (directory && *directory)
+            return access((std::string(directory) + "/" + name).c_str(), F_OK) == 0;
+    }
+    return false;
+}
+
 // Connects to the PipeWire server of the session and sets up the effects'
 // stream, asking the server for the effects' short latency, and the music's,
 // asking for its deep one. False, with nothing left open, when there is no
 // server or a stream cannot be set up.
 bool openPipeWire(FillOutput fillEffects, FillOutput fillMusic)
 {
+    if (!serverSocketThere())
+        return false;
     pw_init(nullptr, nullptr);
     session.lost = false;
     session.loop = pw_thread_loop_new("orbivane-sound", nullptr);

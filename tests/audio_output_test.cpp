@@ -33,6 +33,7 @@ protected:
         unsetenv("SDL_AUDIODRIVER");
         unsetenv("AUDIODEV");
         unsetenv("PIPEWIRE_REMOTE");
+        unsetenv("PIPEWIRE_CONFIG_DIR");
     }
 
     void openPulled() { ASSERT_TRUE(openPulledOutput()); }
@@ -60,7 +61,9 @@ class AudioWithoutDevice : public AudioOutputTest, public ::testing::WithParamIn
 TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
 {
     setenv("SDL_AUDIODRIVER", GetParam().driver, 1);
+    // As on a desktop without PipeWire: no server, and no configuration.
     setenv("PIPEWIRE_REMOTE", "orbivane-no-such-pipewire", 1);
+    setenv("PIPEWIRE_CONFIG_DIR", dir.path.c_str(), 1);
     if (GetParam().device)
         setenv("AUDIODEV", GetParam().device, 1);
     std::string effect = sourcePath("audio/echobell.wav");
@@ -87,7 +90,7 @@ TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
 }
 
 // After SDL, the game's own PipeWire streams are tried, on a server that is
-// not there. The second case reaches ALSA, whose complaint about a device it
+// not there, where PipeWire itself is not installed. The second case reaches ALSA, whose complaint about a device it
 // does not know must not reach stderr.
 INSTANTIATE_TEST_SUITE_P(Drivers, AudioWithoutDevice,
                          ::testing::Values(NoDevice{"UnknownDriver", "orbivane_no_such_driver", nullptr},
