@@ -66,13 +66,19 @@ buildflags() {
     echo "$(cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CXXFLAGS) $(
         cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CPPFLAGS)"
 }
+# The one flag of the game's own: on i386, x87 code keeps its floats and
+# doubles in memory so that it rounds as every other machine does.
+own_flag=
+[ "$arch" != i386 ] || own_flag=" -ffloat-store"
 # expect_only_buildflags FOLDER FLAGS: every compile line holds FLAGS, and no
-# optimisation, debug, code generation or NDEBUG flag besides.
+# optimisation, debug, code generation or NDEBUG flag besides (but own_flag).
 expect_only_buildflags() {
-    local line count=0
+    local line count=0 rest
     while IFS= read -r line; do
         [[ "$line" == *" $2 "* ]] || fail "a compile line lacks \"$2\": $line"
-        ! grep -Eq -- ' (-O[^ ]*|-g[^ ]*|-f[^ ]*|-DNDEBUG)( |$)' <<<"${line/ $2 / }" ||
+        rest=${line/ $2 / }
+        [ -z "$own_flag" ] || [[ "$rest" == *"$own_flag "* ]] || fail "a compile line lacks \"$own_flag\": $line"
+        ! grep -Eq -- ' (-O[^ ]*|-g[^ ]*|-f[^ ]*|-DNDEBUG)( |$)' <<<"${rest/$own_flag / }" ||
             fail "a compile line adds its own flags to \"$2\": $line"
         count=$((count + 1))
     done < <(compile_lines "$1")
