@@ -39,7 +39,9 @@ first=$folder/first
 
 # A first Debian revision is to close the bug that announces its packaging
 # (an ITP); none is filed, so there is none to close yet.
-lintian --pedantic -I --fail-on error,warning,info,pedantic --suppress-tags initial-upload-closes-no-bugs \
+# Lintian leaves its ELF index files in TMPDIR; here they go with the builds.
+mkdir "$folder/lintian-tmp"
+TMPDIR=$folder/lintian-tmp lintian --pedantic -I --fail-on error,warning,info,pedantic --suppress-tags initial-upload-closes-no-bugs \
     "$first/$deb" "$first/$dbgsym" "$first/orbivane_$version.dsc" >"$folder/lintian.txt" 2>&1 ||
     fail "lintian: $(cat "$folder/lintian.txt")"
 ! grep -E '^[EWIPX]: ' "$folder/lintian.txt" || fail "lintian reported tags"
