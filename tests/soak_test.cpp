@@ -5,7 +5,12 @@
 // 1000 particles, a grabbed index that names a mass, and every formation
 // record alive exactly as long as the formation list or a rock refers to it.
 // Memory must stay flat. ORBIVANE_SOAK_TICKS sets the length (scripts/soak
-// runs a million ticks); the suite runs a short one.
+// runs a million ticks); the suite runs a short one. ORBIVANE_SOAK_TRACE
+// names a file for digests, eight bytes little-endian each, so that two
+// machines' runs can be compared record by record (scripts/cross-arch):
+// first the pointer mapping of every window pixel, then the frame clock's
+// step for every whole millisecond up to the longest, then the playfield
+// after every tick.
 
 #include <gtest/gtest.h>
 
@@ -23,8 +28,12 @@
 #include <unordered_map>
 #include <vector>
 
+#include "app/camera.h"
+#include "app/frame_clock.h"
 #include "app/game_flow.h"
 #include "app/play_controls.h"
+#include "app/pointer_input.h"
+#include "tests/playfield_digest.h"
 #include "tests/playfield_fixture.h"
 #include "world/play_constants.h"
 
@@ -69,6 +78,78 @@ long soakTicks()
     long ticks = std::atol(text);
     return ticks > 0 ? ticks : suiteTicks;
 }
+
+// Every window pixel's world point, in the window's own size and in two
+// that fit the picture between bars (beside it, above and below it).
+uint64_t pointerMappingDigest()
+{
+    constexpr int32_t windowSizes[][2] = {{1024, 768}, {1920, 1080}, {800, 900}};
+    auto& camera = Camera::instance();
+    auto& pointer = PointerState::instance();
+    const PictureFit keptFit = camera.fit;
+    const PointerState keptPointer = pointer;
+    PlayfieldDigest digest;
+    for (const auto& size : windowSizes) {
+        camera.fit = PictureFit::forWindow(size[0], size[1]);
+        for (int y = 0; y < size[1]; ++y)
+            for (int x = 0; x < size[0]; ++x) {
+                pointer.mapFromWindow(x, y);
+                digest.add(pointer.worldX);
+                digest.add(pointer.worldY);
+            }
+    }
+    camera.fit = keptFit;
+    pointer = keptPointer;
+    return digest.value;
+}
+
+// The step of every whole millisecond up to the longest, which stands (a
+// longer one is cut to the constant and clears the screen, a GL call).
+uint64_t frameStepDigest()
+{
+    constexpr int32_t longestStepMs = 120;
+    constexpr int32_t someTimeMs = 987654;
+    FrameClock clock;
+    PlayfieldDigest digest;
+    for (int32_t ms = 0; ms <= longestStepMs; ++ms) {
+        clock.lastMs = someTimeMs;
+        clock.sample(someTimeMs + ms);
+        digest.add(clock.step);
+        digest.add(static_cast<float>(clock.step));
+    }
+    return digest.value;
+}
+
+// The digests to ORBIVANE_SOAK_TRACE's file when it is set.
+class Trace {
+public:
+    Trace()
+    {
+        const char* path = std::getenv("ORBIVANE_SOAK_TRACE");
+        if (path == nullptr)
+            return;
+        file.open(path, std::ios::binary | std::ios::trunc);
+        write(pointerMappingDigest());
+        write(frameStepDigest());
+    }
+
+    void afterTick()
+    {
+        if (file.is_open())
+            write(PlayfieldDigest::ofPlayfield());
+    }
+
+private:
+    void write(uint64_t digest)
+    {
+        char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<char>((digest >> (8 * i)) & 0xffu);
+        file.write(bytes, sizeof bytes);
+    }
+
+    std::ofstream file;
+};
 
 // Bytes the program holds on the heap. AddressSanitizer keeps freed blocks
 // aside for a while, so under it the resident size grows by design and only
@@ -516,6 +597,7 @@ std::string soak(long ticks, Figures& figures)
     FormationLedger ledger;
     Player player(ledger, figures);
     ConsoleSilenced quiet;
+    Trace trace;
     for (long tick = 0; tick < ticks; ++tick) {
         float dt = player.act();
         if (gameState == Game || gameState == Toy || gameState == GameOver) {
@@ -523,6 +605,7 @@ std::string soak(long ticks, Figures& figures)
             endPlayWhenFieldIsSpent();
             rockField->update(dt);
         }
+        trace.afterTick();
         std::string breach = breachOfTheWorld();
         if (breach.empty())
             breach = ledger.audit(*rockField, figures);
