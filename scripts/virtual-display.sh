@@ -1,5 +1,6 @@
 # Sourced by the scripts that need an X display. start_virtual_display_if_none
-# starts Xvfb on the first free display number when DISPLAY is unset, exports
+# starts Xvfb on a display number the server picks free itself (so two runs
+# on one machine never take the same one) when DISPLAY is unset, exports
 # DISPLAY, and stops the server when the calling script exits.
 
 virtual_display_pid=""
@@ -8,15 +9,17 @@ stop_virtual_display() { [ -n "$virtual_display_pid" ] && kill "$virtual_display
 
 start_virtual_display_if_none() {
     [ -n "${DISPLAY:-}" ] && return 0
-    local display_number=99
-    while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-    echo "==> starting Xvfb on :${display_number}"
+    local number_file
+    number_file=$(mktemp)
     # -noreset: by default the server resets whenever its last client leaves,
     # and refuses the clients that arrive meanwhile (tests start and stop
     # clients all the time).
-    Xvfb ":${display_number}" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
     virtual_display_pid=$!
     trap stop_virtual_display EXIT
-    export DISPLAY=":${display_number}"
+    for _ in $(seq 100); do [ -s "$number_file" ] && break; sleep 0.1; done
+    export DISPLAY=":$(tr -d '\n' <"$number_file")"
+    rm -f "$number_file"
+    echo "==> started Xvfb on $DISPLAY"
     for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
 }

@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 #include <png.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <optional>
@@ -180,11 +182,12 @@ TEST_F(ScreenDraws, EachStateOutsidePlayShowsItsImage)
     }
 }
 
-// A 2 x 2 picture of four colours, top row first: red, green; blue, yellow.
+// A 2 x 2 picture of four colours, top row first: red, green; blue, yellow;
+// in a file of this process's own.
 std::string writeFourColourPng()
 {
     const unsigned char rows[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
-    std::string path = ::testing::TempDir() + "orbivane_four_colours.png";
+    std::string path = ::testing::TempDir() + "orbivane_four_colours_" + std::to_string(getpid()) + ".png";
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = 2;
@@ -201,7 +204,9 @@ TEST_F(ScreenDraws, ImagesAreDrawnUprightAndUnmirrored)
 {
     int32_t texture = -1;
     int32_t fourColours = -1;
-    buildSpriteList(fourColours, texture, writeFourColourPng().c_str());
+    std::string picture = writeFourColourPng();
+    buildSpriteList(fourColours, texture, picture.c_str());
+    std::remove(picture.c_str());
     auto& screens = ScreenImages::instance();
     const std::tuple<const char*, int32_t*, std::function<void()>> draws[] = {
         {"background", &screens.backgroundList, [&] { screens.drawBackground(); }},

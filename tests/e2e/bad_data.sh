@@ -141,11 +141,8 @@ if [ -n "${4:-}" ]; then
 fi
 [ "${#cases[@]}" -gt 0 ] || fail "no case matches '${4:-}'"
 
-display_number=120
-while [ -e "/tmp/.X${display_number}-lock" ]; do display_number=$((display_number + 1)); done
-Xvfb ":$display_number" -screen 0 1280x1024x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-extra_xvfb=$!
-for _ in $(seq 50); do DISPLAY=":$display_number" xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+start_xvfb 1280x1024
+extra_xvfb=${desktop_pids[-1]}
 
 lane_one=() lane_two=()
 for i in "${!cases[@]}"; do
@@ -154,7 +151,7 @@ done
 failed=0
 run_lane "$DISPLAY" "${lane_one[@]}" >"$artifacts/lane1.txt" 2>&1 &
 first=$!
-run_lane ":$display_number" "${lane_two[@]}" >"$artifacts/lane2.txt" 2>&1 || failed=1
+run_lane "$new_display" "${lane_two[@]}" >"$artifacts/lane2.txt" 2>&1 || failed=1
 wait "$first" || failed=1
 cat "$artifacts/lane1.txt" "$artifacts/lane2.txt" | sort
 [ "$failed" -eq 0 ] || fail "the game did not take damaged data as it should (see above)"

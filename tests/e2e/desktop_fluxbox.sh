@@ -61,6 +61,5 @@ frame=$(frame_inside "${work_area[@]}") ||
     fail "the window with its frame spans $frame, beyond the work area ${work_area[*]}"
 echo "the window with its frame spans $frame, inside the work area ${work_area[*]}"
 play_in_given_window fluxbox "$toy_button" images/toyinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "desktop_fluxbox: not asked for frame extents, whole inside the work area, plays"

@@ -21,8 +21,7 @@ opens_at() {
     grep -q "minimum size: ${size/x/ by }" <<<"$hints" && grep -q "maximum size: ${size/x/ by }" <<<"$hints" ||
         fail "$name: the size hints do not hold the window at $size: $hints"
     play_in_given_window "$name" "$toy_button" images/toyinstructions.png
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"
+    quit_cleanly "$name"
     no_sanitizer_report "$artifacts" || fail "$name: the sanitizers reported"
 }
 

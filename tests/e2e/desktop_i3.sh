@@ -31,8 +31,7 @@ run_case() {
         else
             play_in_given_window "$name-toy" "$toy_button" images/toyinstructions.png
         fi
-        quit_with_escape
-        [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"
+        quit_cleanly "$name"
     done
     stop_desktop
 }

@@ -46,8 +46,7 @@ for launch in $(seq "$launches"); do
     [ "$launch" -eq 1 ] && check_window_names
     [ "$launch" -eq 1 ] && echo "window: $(window_on_screen)(left top width height)"
     form_a_mass "$launch"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "launch $launch: Escape ended the game with status $game_status"
+    quit_cleanly "launch $launch"
     no_sanitizer_report "$artifacts" || fail "launch $launch: the sanitizers reported"
 done
 entry_class=$(sed -n 's/^StartupWMClass=//p' dist/orbivane.desktop.in)

@@ -120,8 +120,7 @@ minimised_costs_nothing() {
     [ "$rate" -ge "$fewest_play_swaps_per_second" ] || fail "$name: only $rate swaps a second once restored"
     [ "$rate" -le "$most_play_swaps_per_second" ] || fail "$name: $rate swaps a second, faster than the display"
     click_field_in_given_window "$name"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"
+    quit_cleanly "$name"
     no_sanitizer_report "$artifacts" || fail "$name: the sanitizers reported"
 }
 

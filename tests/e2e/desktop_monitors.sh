@@ -38,8 +38,7 @@ plays_on_both() {
     stop_game
     opens_on "$1, large monitor" "${large[@]}"
     play_in_given_window "$1-large" "$game_button" images/gameinstructions.png
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+    quit_cleanly "$1"
 }
 
 two_monitors

@@ -66,7 +66,6 @@ read -r left top width height <<<"$(window_on_screen)"
 [ "$((top - frame_top))" -ge 0 ] && [ "$((top + height))" -le 768 ] && [ "$((left + width))" -le 1366 ] ||
     fail "on the laptop screen the window is ${width}x$height at $left,$top under a $frame_top px title bar"
 play_in_given_window openbox-laptop "$toy_button" images/toyinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "desktop_openbox: on the laptop screen ${width}x$height at $left,$top, whole with its frame"
 echo "desktop_openbox: hints hold 1024 x 768 through maximise and resize ($(grep -c ConfigureNotify "$artifacts/structure-events.txt") configure events, none resized), picture and pointer agree, closed with status 0"

@@ -97,7 +97,6 @@ undocked 1280 1024
 comes_whole_on "moved by the player, then undocked" 0 0 1280 1024
 forms_under_pointer "moved by the player, then undocked" 500 550
 
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 no_sanitizer_report "$artifacts" || fail "the sanitizers reported"
 echo "desktop_screen_change: through undocking to 1280 x 1024 and 800 x 600 and docking again the window stays whole and clicks land"

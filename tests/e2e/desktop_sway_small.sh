@@ -110,6 +110,5 @@ until [ "$(swaps)" -gt "$swaps_before" ]; do
     sleep 0.05
 done
 forms_under_pointer "back on the workspace" 300 550
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "desktop_sway_small: whole in the workspace below sway's bar with its title bar, plays, at 1024 x 768 and at 800 x 600; idle on a workspace switched away"

@@ -28,6 +28,5 @@ echo "window ${width}x$height at $left,$top; its frame's top row $((top - frame_
 [ $((top + height)) -le 880 ] && [ "$left" -ge 0 ] && [ $((left + width)) -le 1400 ] ||
     fail "the window is not wholly on weston's screen: ${width}x$height at $left,$top"
 play_in_given_window weston "$toy_button" images/toyinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "desktop_weston: the game opens under XWayland below the panel, draws whole and forms a mass under the pointer"

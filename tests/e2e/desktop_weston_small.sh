@@ -27,6 +27,5 @@ echo "window ${width}x$height at $left,$top; its title bar's top row $((top - fr
     [ $((left + width)) -le $output_width ] && [ $((top + height)) -le $output_height ] ||
     fail "the window and its title bar are not wholly on the output: ${width}x$height at $left,$top"
 play_in_given_window weston-small "$toy_button" images/toyinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "desktop_weston_small: ${width}x$height at $left,$top, whole on the 1024 x 768 output with its title bar, plays"

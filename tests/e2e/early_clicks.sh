@@ -30,7 +30,6 @@ wait_for_line "$artifacts/stdout.txt" '^forming a new mass at ' 20 ||
 expected="forming a new mass at $($pixels world-point $field_point) with mass of "
 grep -q "^$expected" "$artifacts/stdout.txt" ||
     fail "the mass formed away from the clicked point: $(grep '^forming' "$artifacts/stdout.txt")"
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status: $(head -c 2000 "$artifacts/stderr.txt")"
+quit_cleanly
 no_sanitizer_report "$artifacts" || fail "the sanitizers found something"
 echo "early clicks: $(grep '^forming' "$artifacts/stdout.txt")"

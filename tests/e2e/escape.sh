@@ -32,8 +32,7 @@ for name in "${cases[@]}"; do
     mkdir -p "$artifacts"
     start_game "$game" "$artifacts"
     "to_$name"
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$name: Escape ended the game with status $game_status"
+    quit_cleanly "$name"
     if [ "$name" = game_over ]; then
         ! grep -qv '^forming a new mass at ' "$artifacts/stdout.txt" ||
             fail "$name: printed besides the formation lines: $(grep -v '^forming' "$artifacts/stdout.txt" | head -c 300)"

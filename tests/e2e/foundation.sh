@@ -27,9 +27,8 @@ wait_for_change "$artifacts/3-game-instructions.png" "$artifacts/4-game.png"
 # The stream moves on from frame to frame.
 wait_for_change "$artifacts/4-game.png" "$artifacts/5-game-later.png" 20
 
-quit_with_escape
+quit_cleanly
 trap - EXIT
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 # A signal stops it too (the audio library must not swallow SIGTERM).
 start_game "$game" "$artifacts"
 kill -TERM "$game_pid"

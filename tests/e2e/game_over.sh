@@ -41,7 +41,6 @@ done
 [ "$(formed)" -gt "$before" ] || fail "a click in the new game formed no mass"
 screenshot "$artifacts/6-new-mass.png"
 
-quit_with_escape
+quit_cleanly
 trap - EXIT
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "game over: reached in $((SECONDS - started)) s, banner shown, a right click started a new game"

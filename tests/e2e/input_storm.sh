@@ -48,11 +48,8 @@ total=0
 # Each mode's storm has a seed of its own, fixed, so a failing storm can be sent again.
 declare -A storm_seeds=([toy]=800 [game]=250)
 for mode in toy game; do
-    button=${mode}_button
     start_game "$game" "$artifacts"
-    click $title_click
-    click ${!button}
-    click $instructions_click
+    walk_into "$mode"
     sleep 0.5
     $storm "$game_window" "${storm_seeds[$mode]}" >"$artifacts/$mode-storm.txt" 2>"$artifacts/$mode-counts.txt"
     echo "$mode storm: $(cat "$artifacts/$mode-counts.txt")"
@@ -63,9 +60,7 @@ for mode in toy game; do
         fail "the $mode storm's presses formed no mass: did its events reach the game?"
     check_sound "$mode"
 
-    quit_with_escape
-    [ "$game_status" -eq 0 ] ||
-        fail "Escape ended the game with status $game_status: $(head -c 3000 "$artifacts/stderr.txt")"
+    quit_cleanly
     no_sanitizer_report "$artifacts" || fail "the sanitizers found something"
     sent=$(tr ' ' '\n' <"$artifacts/$mode-counts.txt" | awk -F= 'NF == 2 { s += $2 } END { print s }')
     total=$((total + sent))

@@ -25,9 +25,7 @@ play_installed() {
     $pixels shows-picture "$dir/1-title.png" "$data/images/titlescreen.png" >"$dir/1-title.txt" ||
         fail "the title on screen is not the installed title image ($(cat "$dir/1-title.txt"))"
     echo "title screen against the installed title image: $(cat "$dir/1-title.txt")"
-    click $title_click
-    click $toy_button
-    click $instructions_click
+    walk_into toy
     sleep 1
     click 307 307
     wait_for_line "$dir/stdout.txt" '^forming a new mass at -20.0195, 45.0195 with mass of [0-9.]*$' 10 ||

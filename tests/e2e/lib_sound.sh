@@ -3,8 +3,8 @@
 # way (in the runtime directory), PulseAudio, and PipeWire with its session
 # manager and PulseAudio service, each playing into a null sink recorded
 # through its monitor; what the recording holds, and the game's streams as
-# the server lists them. Sourced after lib.sh.
-recording="/usr/bin/python3 $(dirname "$0")/recording.py"
+# the server lists them. Sourced by lib.sh.
+recording="/usr/bin/python3 $e2e_dir/recording.py"
 music_floor_dbfs=-50  # far above the null sink's silence, far below the music
 effect_rise_db=6      # how far above the music the formation's sound must reach
 bytes_per_second=176400  # signed 16-bit stereo at 44.1 kHz
@@ -16,13 +16,17 @@ recording_latency_ms=20
 # as much as scripts/bench-audio's recorder.
 judging_recording_latency_ms=200
 effects_latency_ms=$(sed -n 's/^constexpr int32_t audioServerLatencyMs = \([0-9]*\);.*/\1/p' \
-    "$(dirname "$0")/../../sound/audio_output.h")
+    "$e2e_dir/../../sound/audio_output.h")
 music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\);.*/\1/p' \
-    "$(dirname "$0")/../../sound/audio_output.h")
+    "$e2e_dir/../../sound/audio_output.h")
 server_away_seconds=3     # longer than the game takes to notice the server gone
 streams_back_seconds=5    # how soon the game's streams must be back on the returned server
 restart_signals=(TERM KILL TERM KILL TERM)  # servers stopped, and crashed
-formation_x=(300 500 700 400 600)           # where each round's formation is made
+# Where each round's formation is made, in window pixels: every point at
+# least 300 pixels (29 units) from the others, so no round's 10-unit
+# gathering circle finds its rocks already taken by an earlier round's.
+formation_x=(200 500 800 350 650)
+formation_y=(250 250 250 550 550)
 # The first three restarts still grow the game's memory as its heap settles
 # into the outputs' coming and going (0.5 to 1.9 MB each, measured); from the
 # fourth on, a restart adds a few hundred kB at most. So only the fourth and
@@ -95,7 +99,7 @@ hear_the_game_on_pipewire_alone() {
     start_pipewire_alone
     start_game "$game" "$artifacts"
     for _ in $(seq 100); do
-        [ "$(pw-dump 2>/dev/null | /usr/bin/python3 "$(dirname "$0")/pipewire_nodes.py" property Music media.name)" = Music ] &&
+        [ "$(pw-dump 2>/dev/null | /usr/bin/python3 "$e2e_dir/pipewire_nodes.py" property Music media.name)" = Music ] &&
             break
         sleep 0.1
     done
@@ -106,14 +110,14 @@ hear_the_game_on_pipewire_alone() {
     echo "pipewire alone: music ${music:-no} dBFS (median of 100 ms windows)"
     awk -v m="${music:--120}" -v f="$music_floor_dbfs" 'BEGIN { exit !(m > f) }' ||
         fail "pipewire alone: the music was not heard: ${music:-nothing recorded}"
-    quit_cleanly "pipewire alone"
+    quit_quietly "pipewire alone"
     stop_desktop "$first_part"
 }
 
-# quit_cleanly LABEL: Escape ends the game with status 0, and it wrote nothing on stderr.
-quit_cleanly() {
-    quit_with_escape
-    [ "$game_status" -eq 0 ] || fail "$1: Escape ended the game with status $game_status"
+# quit_quietly LABEL: Escape ends the game with status 0, and the sound
+# wrote nothing on stderr on the way.
+quit_quietly() {
+    quit_cleanly "$1"
     [ ! -s "$artifacts/stderr.txt" ] || fail "$1: the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
 }
 
@@ -169,16 +173,14 @@ hear_the_game() {
     # Two seconds of the music the game plays on its own, from where it was first heard.
     sleep 2
     music_end=$(recorded_seconds "$server")
-    click $title_click
-    click $toy_button
-    click $instructions_click
+    walk_into toy
     xdotool mousemove --window "$game_window" 303 250
     sleep 0.15
     click 300 250
     wait_for_line "$artifacts/stdout.txt" "forming a new mass" 10 || fail "$server: a click on the field formed no mass"
     formed=$(recorded_seconds "$server")
     sleep 2
-    quit_cleanly "$server"
+    quit_quietly "$server"
 
     check_levels "$server" "$music_start" "$music_end" "$formed" "$server"
     stop_desktop "$first_part"
@@ -247,9 +249,7 @@ hear_the_game_after_restarts() {
     server_pid=${desktop_pids[first_part]}
     start_game "$game" "$artifacts"
     wait_for_music pulseaudio >/dev/null || fail "restarts: no music before the first restart"
-    click $title_click
-    click $toy_button
-    click $instructions_click
+    walk_into toy
     for round in $(seq "${#restart_signals[@]}"); do
         read -r rss_before threads_before files_before <<<"$(game_usage)"
         restart_pulseaudio "$round" "${restart_signals[round - 1]}"
@@ -263,9 +263,9 @@ hear_the_game_after_restarts() {
         sleep 1
         music_end=$(recorded_seconds pulseaudio)
         before=$(formed)
-        xdotool mousemove --window "$game_window" $((${formation_x[round - 1]} + 3)) 250
+        xdotool mousemove --window "$game_window" $((${formation_x[round - 1]} + 3)) "${formation_y[round - 1]}"
         sleep 0.15
-        click "${formation_x[round - 1]}" 250
+        click "${formation_x[round - 1]}" "${formation_y[round - 1]}"
         for _ in $(seq 100); do [ "$(formed)" -gt "$before" ] && break; sleep 0.1; done
         [ "$(formed)" -gt "$before" ] || fail "restart $round: a click on the field formed no mass"
         formed=$(recorded_seconds pulseaudio)
@@ -274,13 +274,13 @@ hear_the_game_after_restarts() {
     done
     built_with_sanitizers || [ "$rss_growth" -le "$rss_growth_kb" ] ||
         fail "restarts: the game's memory grew by $rss_growth kB over the restarts after the first $settling_restarts"
-    quit_cleanly "restarts"
+    quit_quietly "restarts"
     stop_desktop "$first_part"
 }
 
 # node_latency_ms NAME: the latency the node of that name asks PipeWire for, in ms.
 node_latency_ms() {
-    pw-dump | /usr/bin/python3 "$(dirname "$0")/pipewire_nodes.py" latency "$1"
+    pw-dump | /usr/bin/python3 "$e2e_dir/pipewire_nodes.py" latency "$1"
 }
 
 # form_and_hear SERVER X NAME: a formation made at X on the toy's field must
@@ -314,7 +314,7 @@ stop_programs() {
 music_gaps() {
     tail -c +$(($(echo "$2 * $bytes_per_second / 4" | bc) * 4 + 1)) "$artifacts/$1/recording.raw" \
         >"$artifacts/$1/music.raw"
-    /usr/bin/python3 "$(dirname "$0")/../../bench/audio_gaps.py" gaps "$artifacts/$1/music.raw"
+    /usr/bin/python3 "$e2e_dir/../../bench/audio_gaps.py" gaps "$artifacts/$1/music.raw"
 }
 
 # hear_the_game_on_pipewires_driver: the game on SDL's choice of PipeWire's
@@ -340,9 +340,7 @@ hear_the_game_on_pipewires_driver() {
         fail "pipewire driver: the effects ask for ${effects_ms:-no} ms, not about $effects_latency_ms ms"
     [ "${music_ms:-0}" -ge "$music_latency_ms" ] ||
         fail "pipewire driver: the music asks for ${music_ms:-no} ms, not its $music_latency_ms ms"
-    click $title_click
-    click $toy_button
-    click $instructions_click
+    walk_into toy
     form_and_hear pipewire 300 "pipewire driver"
 
     stop_programs "$first_part"
@@ -359,7 +357,7 @@ hear_the_game_on_pipewires_driver() {
     wait_for_music pipewire >/dev/null || fail "pipewire driver: no music after PipeWire came back"
     sleep 1
     form_and_hear pipewire 500 "pipewire driver, restarted"
-    quit_cleanly "pipewire driver"
+    quit_quietly "pipewire driver"
     stop_desktop "$first_part"
 }
 
@@ -444,14 +442,14 @@ check_names_and_volumes() {
                 "with the icon $(stream_property "$stream" application.icon_name)"
     done
     pactl set-sink-input-volume "$(stream_index Music)" 30%
-    quit_cleanly "$1"
+    quit_quietly "$1"
     start_game "$game" "$artifacts"
     wait_for_streams "$1"
     echo "$1: music at $(stream_volume Music) %, effects at $(stream_volume "Sound effects") % after a restart"
     [ "$(stream_volume Music)" -eq 30 ] && [ "$(stream_volume "Sound effects")" -eq 100 ] ||
         fail "$1: after the music was turned down to 30 %, the next start plays the music at" \
             "$(stream_volume Music) % and the effects at $(stream_volume "Sound effects") %"
-    quit_cleanly "$1"
+    quit_quietly "$1"
 }
 
 # stream_index MEDIA_NAME: the server's number for the game's stream of that name.

@@ -7,9 +7,7 @@ begin_run "$1" "$2" playfield
 trap stop_game EXIT
 
 start_game "$game" "$artifacts"
-click $title_click
-click $toy_button
-click $instructions_click
+walk_into toy
 
 # The straight stream runs along the middle row, right of where the mass will
 # stand; the mass above it pulls it off that line.
@@ -42,7 +40,6 @@ wait_for_change "$artifacts/2-mass-bends-stream.png" "$artifacts/3-mass-dragged.
 [ "$(grep -c '^forming a new mass' "$artifacts/stdout.txt")" -eq 1 ] ||
     fail "the drag started another formation: $(cat "$artifacts/stdout.txt")"
 
-quit_with_escape
+quit_cleanly
 trap - EXIT
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
 echo "playfield: mass formed at the clicked point, stream bent, drag moved it"

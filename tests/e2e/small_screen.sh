@@ -16,8 +16,7 @@ wait_for_window_size 1024x768
 read -r left top _ <<<"$(window_on_screen)"
 [ "$left,$top" = "100,0" ] || fail "the window is at $left,$top, not 100,0"
 play_in_given_window small-screen "$game_button" images/gameinstructions.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "small_screen: the window shows whole at 100,0 on a 1366 x 768 screen and plays"
 stop_desktop
 
@@ -29,6 +28,5 @@ play_in_given_window tiny-screen "$toy_button" images/toyinstructions.png
 read -r left top width height <<<"$(window_on_screen)"
 [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ $((left + width)) -le 800 ] && [ $((top + height)) -le 600 ] ||
     fail "on the 800 x 600 screen the window is ${width}x$height at $left,$top"
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 echo "small_screen: on an 800 x 600 screen the window stays ${width}x$height at $left,$top, whole, and plays"

@@ -4,7 +4,6 @@
 # SDL's driver, and on PipeWire through the game's own streams.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/lib_sound.sh"
 begin_run "$1" "$2" sound_frozen_server
 trap stop_desktop EXIT
 start_display 1280x1024

@@ -8,7 +8,6 @@
 # PulseAudio service: the game finds it and its music is heard.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/lib_sound.sh"
 begin_run "$1" "$2" sound_pipewire_driver
 trap stop_desktop EXIT
 start_display 1280x1024

@@ -7,7 +7,6 @@
 # they were.
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
-source "$(dirname "$0")/lib_sound.sh"
 begin_run "$1" "$2" sound_servers
 trap stop_desktop EXIT
 start_display 1280x1024

@@ -18,7 +18,6 @@ named=$(xprop -root _NET_SUPPORTING_WM_CHECK)
 
 start_game "$game" "$artifacts"
 expect_picture title images/titlescreen.png
-quit_with_escape
-[ "$game_status" -eq 0 ] || fail "Escape ended the game with status $game_status"
+quit_cleanly
 [ ! -s "$artifacts/stderr.txt" ] || fail "the game wrote to stderr: $(head -5 "$artifacts/stderr.txt")"
 echo "vanished_window_manager: started under a root naming a dead window manager's window ($named), Escape exited 0"
