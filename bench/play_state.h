@@ -10,10 +10,10 @@
 #include <memory>
 #include <vector>
 
-#include "app/game_flow.h"
 #include "resources/sprite_bank.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
+#include "world/playfield.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
 
@@ -60,12 +60,7 @@ inline Vec2 spreadPoint(int i)
     return Vec2{static_cast<float>(-45 + 90 * fx), static_cast<float>(5 + 65 * fy)};
 }
 
-inline void tick()
-{
-    particleField->update(tickStep);
-    endPlayWhenFieldIsSpent();
-    rockField->update(tickStep);
-}
+inline void tick() { stepPlayfield(tickStep); }
 
 // Toy: the masses neither wear away nor end the game while they are measured.
 // The target is placed by hand, since Toy spawns none.
