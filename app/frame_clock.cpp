@@ -81,7 +81,7 @@ void FrameClock::display(int32_t elapsedMs)
     glPushMatrix();
     sample(elapsedMs);
     std::optional<ScreenImage> screen = screenShownIn(gameState);
-    if (gameState != Game && gameState != Toy)
+    if (!inPlay())
         clearBuffers();
     if (!screen && running)
         tick();

@@ -34,6 +34,8 @@ void restartAfterGameOver()
     score = 0;
 }
 
+bool inPlay() { return gameState == Game || gameState == Toy; }
+
 std::optional<ScreenImage> screenShownIn(GameState state)
 {
     switch (state) {

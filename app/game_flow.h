@@ -36,6 +36,10 @@ bool pressOnMenus(double x, double y);
 // A right press at the game over: a fresh field, the score back to 0, a new game.
 void restartAfterGameOver();
 
+// Game and Toy: the pointer plays on the field, and each frame draws over
+// the last one's picture.
+bool inPlay();
+
 // The image shown in a state outside play; none in play and at the game over,
 // which draw the playfield.
 std::optional<ScreenImage> screenShownIn(GameState state);

@@ -178,6 +178,7 @@ void closeCallback()
         return;
     worldReleased = true;
     stopWatchingDesktop();
+    FrameClock::release();
     tearDown();
 }
 

@@ -6,12 +6,6 @@
 #include "world/rock_field.h"
 #include "world/shared_state.h"
 
-namespace {
-
-bool inPlay() { return gameState == Game || gameState == Toy; }
-
-}  // namespace
-
 void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bool isDown)
 {
     if (inPlay()) {
