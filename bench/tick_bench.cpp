@@ -13,7 +13,7 @@ namespace {
 void worldTick(benchmark::State& state)
 {
     bench::countNewsOnThisThread();
-    spriteBank = bench::headlessSpriteBank();
+    spriteBank = handFilledSpriteBank();
     bench::buildPlayState(static_cast<int>(state.range(0)));
     const auto snapshot = bench::PlayStateSnapshot::take();
     const double particles = static_cast<double>(particleField->positions.size());
@@ -47,7 +47,7 @@ void worldTick(benchmark::State& state)
         Counter(static_cast<double>(allocations.news), Counter::kAvgIterations);
     state.counters["mallocs_per_tick"] =
         Counter(static_cast<double>(allocations.mallocs), Counter::kAvgIterations);
-    bench::releasePlayState();
+    releasePlayfield();
 }
 
 }  // namespace
