@@ -1,6 +1,6 @@
-// How long one world tick takes: ParticleField::update then RockField::update
-// with a full stream of 1000 particles, the 500 rocks, two formations
-// gathering and 0, 5 or 20 masses, and how many heap allocations it makes.
+// How long one world tick takes: the game's own step (stepPlayfield) with a
+// full stream of 1000 particles, the 500 rocks, two formations gathering and
+// 0, 5 or 20 masses, and how many heap allocations it makes.
 // Headless: the sprite ids are filled by hand, so no GL context is needed.
 
 #include <benchmark/benchmark.h>
