@@ -11,6 +11,7 @@
 #include "resources/screen_images.h"
 #include "world/game_over_banner.h"
 #include "world/particle_field.h"
+#include "world/playfield.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
 
@@ -70,13 +71,7 @@ void FrameClock::startPlay(int32_t elapsedMs)
     clearBuffers();
 }
 
-void FrameClock::tick()
-{
-    float seconds = static_cast<float>(step);
-    particleField->update(seconds);
-    endPlayWhenFieldIsSpent();
-    rockField->update(seconds);
-}
+void FrameClock::tick() { stepPlayfield(static_cast<float>(step)); }
 
 // Outside Game and Toy every frame starts on cleared buffers; in them the
 // previous frame's picture is drawn over. Only the playfield's states tick.
@@ -86,7 +81,7 @@ void FrameClock::display(int32_t elapsedMs)
     glPushMatrix();
     sample(elapsedMs);
     std::optional<ScreenImage> screen = screenShownIn(gameState);
-    if (gameState != Game && gameState != Toy)
+    if (!inPlay())
         clearBuffers();
     if (!screen && running)
         tick();

@@ -1,28 +1,6 @@
 #include "app/game_flow.h"
 
-#include <algorithm>
-#include <vector>
-
-#include "app/play_controls.h"
-#include "world/particle_field.h"
-#include "world/play_constants.h"
-#include "world/rock_field.h"
-
-namespace {
-
-// A speck of a mass that only a lucky particle would ever wear away must not
-// hold a game open while nothing on screen says why. Toy masses never wear,
-// so there every mass counts.
-bool aMassCanLast()
-{
-    const std::vector<Mass>& masses = particleField->masses;
-    if (gameState != Game)
-        return !masses.empty();
-    return std::any_of(masses.begin(), masses.end(),
-                       [](const Mass& m) { return m.size >= smallestMassSize; });
-}
-
-}  // namespace
+#include "world/playfield.h"
 
 void startAtTitle() { gameState = Title; }
 
@@ -49,18 +27,14 @@ bool pressOnMenus(double x, double y)
     }
 }
 
-void endPlayWhenFieldIsSpent()
-{
-    if (!aMassCanLast() && rockField->rockCount() <= gameOverRockCount)
-        gameState = GameOver;
-}
-
 void restartAfterGameOver()
 {
     resetField();
     gameState = Game;
     score = 0;
 }
+
+bool inPlay() { return gameState == Game || gameState == Toy; }
 
 std::optional<ScreenImage> screenShownIn(GameState state)
 {

@@ -2,7 +2,8 @@
 // The game's flow: every change of gameState, in the order a player meets
 // them (the title, the choice of mode and its instructions, play, the game
 // over and the restart), called from where the events arrive: the
-// initialisation, the pointer and the tick.
+// initialisation and the pointer. The end of play is decided by the world's
+// step, between its two fields (endPlayWhenFieldIsSpent, world/playfield.h).
 
 #include <optional>
 
@@ -32,13 +33,12 @@ void startAtTitle();
 // controls, as do presses in play and at the game over.
 bool pressOnMenus(double x, double y);
 
-// Between the particle tick and the rock tick, in Game and Toy alike: play
-// ends when no mass is left and at most gameOverRockCount rocks remain. In
-// Game only masses of smallestMassSize or more count as left.
-void endPlayWhenFieldIsSpent();
-
 // A right press at the game over: a fresh field, the score back to 0, a new game.
 void restartAfterGameOver();
+
+// Game and Toy: the pointer plays on the field, and each frame draws over
+// the last one's picture.
+bool inPlay();
 
 // The image shown in a state outside play; none in play and at the game over,
 // which draw the playfield.

@@ -170,14 +170,15 @@ void keyReleaseCallback(unsigned char, int, int) {}
 
 void specialKeyCallback(int, int, int) {}
 
-// Everything the start-up loaded is released here, once; the window's
-// context is still current.
+// The frame clock and everything the start-up loaded are released here,
+// once; the window's context is still current.
 void closeCallback()
 {
     if (worldReleased)
         return;
     worldReleased = true;
     stopWatchingDesktop();
+    FrameClock::release();
     tearDown();
 }
 

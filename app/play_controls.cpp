@@ -1,17 +1,10 @@
 #include "app/play_controls.h"
 
-#include <memory>
-
 #include "app/game_flow.h"
 #include "world/particle_field.h"
+#include "world/playfield.h"
 #include "world/rock_field.h"
 #include "world/shared_state.h"
-
-namespace {
-
-bool inPlay() { return gameState == Game || gameState == Toy; }
-
-}  // namespace
 
 void playPointerButton(float worldX, float worldY, bool isLeft, bool isRight, bool isDown)
 {
@@ -31,11 +24,4 @@ void playPointerMoved(float worldX, float worldY)
 {
     if (inPlay())
         particleField->pointerMoved(worldX, worldY);
-}
-
-void resetField()
-{
-    particleField->clearMasses();
-    rockField.reset();  // the old field goes before the new one is laid out
-    rockField = std::make_unique<RockField>();
 }

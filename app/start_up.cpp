@@ -4,7 +4,6 @@
 
 #include <memory>
 
-#include "app/frame_clock.h"
 #include "app/game_flow.h"
 #include "resources/bitmap_font.h"
 #include "resources/screen_images.h"
@@ -70,7 +69,6 @@ void loadRestBehindTitle()
 // needs the GL context still. After a font failure only the title is there.
 void tearDown()
 {
-    FrameClock::release();
     rockField.reset();
     particleField.reset();
     spriteBank.reset();

@@ -19,6 +19,6 @@ void decodeScreenImagesAhead();
 // The GL state the initialisation sets once for the whole run.
 void setFixedGlState();
 
-// Releases the frame clock, the play objects, the sounds (the output
-// closes), the screen images and the font.
+// Releases the play objects, the sounds (the output closes), the screen
+// images and the font.
 void tearDown();

@@ -3,9 +3,10 @@
 //
 // Reads the scene that frame_bench wrote (the projection, then per quad the
 // texture file, the colour and the modelview matrix), loads each file once
-// the way the sprite bank does, and draws every quad as a bare glBegin/glEnd
-// under its own matrix, then glFinish, frame after frame. No display lists,
-// no per-sprite state changes, no matrix stack, no world.
+// with the sprite bank's own loader, and draws every quad with the sprite
+// bank's own vertices (drawSpriteQuad) under its own matrix, then glFinish,
+// frame after frame. No display lists, no per-sprite state changes, no
+// matrix stack, no world.
 //
 // Usage: floor_frame --scene FILE [--frames N] [--times FILE]
 
@@ -22,7 +23,7 @@
 #include <vector>
 
 #include "bench/allocation_counter.h"
-#include "resources/png_texture.h"
+#include "resources/sprite_bank.h"
 
 using Clock = std::chrono::steady_clock;
 
@@ -59,8 +60,7 @@ bool readScene(const std::string& path, Scene& scene)
         std::string file;
         fields >> file;
         if (!textures.count(file))
-            textures[file] = pngBind(file.c_str(), pngBuildMipmaps, pngKeepAlpha, nullptr,
-                                     GL_CLAMP, GL_LINEAR, GL_LINEAR);
+            textures[file] = static_cast<GLuint>(loadSpriteTexture(file.c_str()));
         Quad quad{textures[file], {}, {}};
         for (GLfloat& value : quad.colour)
             fields >> value;
@@ -113,16 +113,7 @@ void drawScene(const Scene& scene)
             glBindTexture(GL_TEXTURE_2D, quad.texture);
             bound = quad.texture;
         }
-        glBegin(GL_QUADS);
-        glTexCoord2f(0, 1);
-        glVertex2f(-0.5f, -0.5f);
-        glTexCoord2f(1, 1);
-        glVertex2f(0.5f, -0.5f);
-        glTexCoord2f(1, 0);
-        glVertex2f(0.5f, 0.5f);
-        glTexCoord2f(0, 0);
-        glVertex2f(-0.5f, 0.5f);
-        glEnd();
+        drawSpriteQuad();
     }
 }
 

@@ -273,6 +273,6 @@ int main(int argc, char** argv)
                 static_cast<double>(frameAllocations.mallocs) * perFrame,
                 static_cast<double>(tickAllocations.news) * perFrame,
                 static_cast<double>(tickAllocations.mallocs) * perFrame);
-    bench::releasePlayState();
+    releasePlayfield();
     return 0;
 }

@@ -6,16 +6,11 @@
 // it for a while and put it back before the formations collapse.
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <vector>
 
-#include "app/game_flow.h"
-#include "resources/sprite_bank.h"
-#include "world/numeric.h"
-#include "world/particle_field.h"
-#include "world/rock_field.h"
-#include "world/shared_state.h"
+#include "tests/fresh_playfield.h"
+#include "world/playfield.h"
 
 namespace bench {
 
@@ -34,21 +29,6 @@ struct FormationPoint {
 };
 constexpr FormationPoint formationPoints[] = {{-25, 20}, {25, 55}};
 
-// Hand-filled sprite ids for runs without GL; the rock ids consecutive.
-inline std::unique_ptr<SpriteBank> headlessSpriteBank()
-{
-    auto bank = std::make_unique<SpriteBank>(SpriteBank::Unloaded{});
-    int32_t* const slots[] = {&bank->red,      &bank->blue,     &bank->green,    &bank->gray,
-                              &bank->white,    &bank->black,    &bank->particle, &bank->mass,
-                              &bank->field,    &bank->disk,     &bank->splosion, &bank->selector,
-                              &bank->goal,     &bank->rock1,    &bank->rock2,    &bank->rock3,
-                              &bank->rock4,    &bank->rock5};
-    int32_t id = 1;
-    for (int32_t* slot : slots)
-        *slot = id++;
-    return bank;
-}
-
 // An additive recurrence with the plastic number's inverse powers: points
 // that cover the field evenly for any count.
 inline Vec2 spreadPoint(int i)
@@ -60,26 +40,13 @@ inline Vec2 spreadPoint(int i)
     return Vec2{static_cast<float>(-45 + 90 * fx), static_cast<float>(5 + 65 * fy)};
 }
 
-inline void tick()
-{
-    particleField->update(tickStep);
-    endPlayWhenFieldIsSpent();
-    rockField->update(tickStep);
-}
+inline void tick() { stepPlayfield(tickStep); }
 
 // Toy: the masses neither wear away nor end the game while they are measured.
 // The target is placed by hand, since Toy spawns none.
 inline void buildPlayState(int masses)
 {
-    needsSeed = false;
-    std::srand(stateSeed);
-    gameState = Toy;
-    score = -1;
-    shiftHeld = false;
-    rockField.reset();
-    particleField.reset();
-    particleField = std::make_unique<ParticleField>();
-    rockField = std::make_unique<RockField>();
+    freshPlayfield(Toy, stateSeed);
     for (int i = 0; i < masses; ++i) {
         Vec2 p = spreadPoint(i);
         particleField->addMass(p.x, p.y, massSize, static_cast<uint32_t>(spriteBank->rock1 + i % 5));
@@ -142,12 +109,5 @@ private:
         return -1;
     }
 };
-
-inline void releasePlayState()
-{
-    rockField.reset();
-    particleField.reset();
-    spriteBank.reset();
-}
 
 }  // namespace bench

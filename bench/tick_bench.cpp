@@ -1,6 +1,6 @@
-// How long one world tick takes: ParticleField::update then RockField::update
-// with a full stream of 1000 particles, the 500 rocks, two formations
-// gathering and 0, 5 or 20 masses, and how many heap allocations it makes.
+// How long one world tick takes: the game's own step (stepPlayfield) with a
+// full stream of 1000 particles, the 500 rocks, two formations gathering and
+// 0, 5 or 20 masses, and how many heap allocations it makes.
 // Headless: the sprite ids are filled by hand, so no GL context is needed.
 
 #include <benchmark/benchmark.h>
@@ -13,7 +13,7 @@ namespace {
 void worldTick(benchmark::State& state)
 {
     bench::countNewsOnThisThread();
-    spriteBank = bench::headlessSpriteBank();
+    spriteBank = handFilledSpriteBank();
     bench::buildPlayState(static_cast<int>(state.range(0)));
     const auto snapshot = bench::PlayStateSnapshot::take();
     const double particles = static_cast<double>(particleField->positions.size());
@@ -47,7 +47,7 @@ void worldTick(benchmark::State& state)
         Counter(static_cast<double>(allocations.news), Counter::kAvgIterations);
     state.counters["mallocs_per_tick"] =
         Counter(static_cast<double>(allocations.mallocs), Counter::kAvgIterations);
-    bench::releasePlayState();
+    releasePlayfield();
 }
 
 }  // namespace

@@ -21,17 +21,36 @@ void loadTextureOnce(int32_t& texture, const char* path)
 {
     if (texture >= 0)
         return;
-    texture = static_cast<int32_t>(pngBind(path, spriteMipmaps, spriteTransparency, nullptr,
-                                           spriteWrap, spriteFilter, spriteFilter));
+    texture = loadSpriteTexture(path);
 }
 
-// The unit quad, counter-clockwise seen from +z so it survives back-face
-// culling; the image's top row (t = 0) along the top edge.
 void compileSpriteQuad(int32_t list, int32_t texture)
 {
     glNewList(static_cast<GLuint>(list), GL_COMPILE);
     if (texture >= 0)
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture));
+    drawSpriteQuad();
+    glEndList();
+}
+
+void buildSprite(int32_t& list, const char* path)
+{
+    int32_t texture = -1;
+    buildSpriteList(list, texture, path);
+}
+
+}  // namespace
+
+int32_t loadSpriteTexture(const char* path)
+{
+    return static_cast<int32_t>(pngBind(path, spriteMipmaps, spriteTransparency, nullptr,
+                                        spriteWrap, spriteFilter, spriteFilter));
+}
+
+// Counter-clockwise seen from +z so it survives back-face culling; the
+// image's top row (t = 0) along the top edge.
+void drawSpriteQuad()
+{
     glBegin(GL_QUADS);
     glNormal3f(0, 0, 1);
     glTexCoord2f(0, 1);
@@ -43,16 +62,7 @@ void compileSpriteQuad(int32_t list, int32_t texture)
     glTexCoord2f(0, 0);
     glVertex2f(-0.5f, 0.5f);
     glEnd();
-    glEndList();
 }
-
-void buildSprite(int32_t& list, const char* path)
-{
-    int32_t texture = -1;
-    buildSpriteList(list, texture, path);
-}
-
-}  // namespace
 
 void buildSpriteList(int32_t& list, int32_t& texture, const char* path)
 {

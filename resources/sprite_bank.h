@@ -11,6 +11,14 @@
 // existing texture is bound instead of reading the file.
 void buildSpriteList(int32_t& list, int32_t& texture, const char* path);
 
+// The texture of the image at path, read from its file and set up as every
+// sprite's is; 0 when it cannot be loaded.
+int32_t loadSpriteTexture(const char* path);
+
+// The unit square every sprite's list draws, with its texture coordinates,
+// under the bound texture and the current matrix.
+void drawSpriteQuad();
+
 // The texture of the sprite or screen image at path from its file decoded
 // already (by a PngPrefetch), for buildSpriteList to bind: the one it would
 // load itself. 0 when the GL refuses it.

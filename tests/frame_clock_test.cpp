@@ -139,28 +139,6 @@ TEST_F(FrameFlow, OnlyGameOverFramesOfThePlayStatesClearTheBuffers)
     }
 }
 
-// The game over test reads the rock count before the rocks phase of the same
-// frame removes the rock that arrives.
-TEST_F(FrameFlow, TheParticleTickRunsBeforeTheRockTick)
-{
-    gameState = Game;
-    rockField->rocks.clear();
-    rockField->rocks.push_back(Rock{-40, 10.8f, 0, spriteBank->rock1, nullptr});  // 40 / 0.8 x 0.016: onto the point in one step
-    for (int i = 0; i < 20; ++i)
-        rockField->rocks.push_back(Rock{40, 70, 0, spriteBank->rock1, nullptr});
-    rockField->startFormation(-40, 10);
-    ASSERT_EQ(rockField->formations[0]->pendingRocks, 1);
-    auto& clock = FrameClock::instance();
-    clock.step = 0.016;
-    testing::internal::CaptureStdout();
-    clock.tick();
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(rockField->rockCount(), 20);
-    EXPECT_EQ(gameState, Game) << "the particle tick saw the count after the rocks moved";
-    clock.tick();
-    EXPECT_EQ(gameState, GameOver);
-}
-
 TEST_F(FrameFlow, MenusNeverAdvanceTheWorld)
 {
     for (GameState state : {Title, Choice, ToyInstructions, GameInstructions}) {

@@ -1,62 +1,31 @@
 #pragma once
-// Shared by the playfield tests: every global the playfield reads reset before
-// each test, a fixed random sequence, sprite ids filled by hand so the logic
-// runs without GL, and effect playbacks that a test can count.
+// Shared by the playfield tests: a fresh playfield before each test
+// (tests/fresh_playfield.h) from one fixed random sequence, and effect
+// playbacks that a test can count.
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "resources/sprite_bank.h"
 #include "sound/audio_output.h"
 #include "sound/sound_bank.h"
+#include "tests/fresh_playfield.h"
 #include "tests/pulled_sound.h"
-#include "world/numeric.h"
-#include "world/particle_field.h"
-#include "world/rock_field.h"
-#include "world/shared_state.h"
 
 constexpr unsigned playfieldSeed = 20240617;
 
-// Ids no GL call ever sees in headless tests; the five rock ids consecutive.
-inline std::unique_ptr<SpriteBank> handFilledSpriteBank(int32_t firstList = 100)
-{
-    auto bank = std::make_unique<SpriteBank>(SpriteBank::Unloaded{});
-    int32_t* const slots[] = {&bank->red,      &bank->blue,     &bank->green,    &bank->gray,
-                              &bank->white,    &bank->black,    &bank->particle, &bank->mass,
-                              &bank->field,    &bank->disk,     &bank->splosion, &bank->selector,
-                              &bank->goal,     &bank->rock1,    &bank->rock2,    &bank->rock3,
-                              &bank->rock4,    &bank->rock5};
-    int32_t id = firstList;
-    for (int32_t* slot : slots)
-        *slot = id++;
-    return bank;
-}
-
-// A fresh particle field and rock field (500 rocks) over the given bank.
+// A fresh playfield over the given bank; the old fields go before the bank
+// they drew with.
 inline void resetPlayfield(std::unique_ptr<SpriteBank> bank, GameState state)
 {
-    needsSeed = false;
-    std::srand(playfieldSeed);
-    gameState = state;
-    score = -1;
-    shiftHeld = false;
     rockField.reset();
     particleField.reset();
     spriteBank = std::move(bank);
-    particleField = std::make_unique<ParticleField>();
-    rockField = std::make_unique<RockField>();
-}
-
-inline void releasePlayfield()
-{
-    rockField.reset();
-    particleField.reset();
-    spriteBank.reset();
+    freshPlayfield(state, playfieldSeed);
 }
 
 inline void addParticle(float x, float y, float vx = 100, float vy = 0, bool green = true)

@@ -36,6 +36,7 @@
 #include "tests/playfield_digest.h"
 #include "tests/playfield_fixture.h"
 #include "world/play_constants.h"
+#include "world/playfield.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ORBIVANE_SOAK_UNDER_ASAN 1
@@ -600,11 +601,8 @@ std::string soak(long ticks, Figures& figures)
     Trace trace;
     for (long tick = 0; tick < ticks; ++tick) {
         float dt = player.act();
-        if (gameState == Game || gameState == Toy || gameState == GameOver) {
-            particleField->update(dt);
-            endPlayWhenFieldIsSpent();
-            rockField->update(dt);
-        }
+        if (!screenShownIn(gameState))
+            stepPlayfield(dt);
         trace.afterTick();
         std::string breach = breachOfTheWorld();
         if (breach.empty())

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/game_flow.h"
 #include "tests/playfield_fixture.h"
+#include "world/playfield.h"
 
 namespace {
 
