@@ -12,6 +12,7 @@
 #include "sound/audio_output.h"
 #include "sound/sound_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/glue_state.h"
 #include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
