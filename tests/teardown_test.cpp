@@ -64,7 +64,9 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
     auto& screens = ScreenImages::instance();
-    screens.load();
+    PngPrefetch noneDecodedAhead;
+    screens.loadTitle(noneDecodedAhead);
+    screens.loadOthers(noneDecodedAhead);
     auto& font = BitmapFont::instance();
     font.init("./fonts/BEWARE__.TTF", 48);
     ASSERT_TRUE(soundtest::openPulledOutput());
