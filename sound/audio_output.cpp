@@ -165,10 +165,8 @@ void freeMusic(AudioHandle music)
 }
 
 // Asked only by the tests (declared in tests/pulled_sound.h), but defined
-// here: they read the outputs' state and the effects' mix, which only this
-// file holds, under the lock it keeps from the mixing threads.
-bool audioOutputIsOpen() { return state.open; }
-
+// here: they read the effects' mix, which only this file holds, under the
+// lock it keeps from the mixing threads.
 int32_t samplesPlaying()
 {
     std::lock_guard<MixingLock> lock(state.effectsLock);

@@ -73,8 +73,7 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     auto& sounds = SoundBank::instance();
     sounds.init();
     sounds.playMusic("./audio/backgroundmusic.mp3");
-    ASSERT_TRUE(audioOutputIsOpen());
-    ASSERT_NE(sounds.samples[Plink], 0u);
+    ASSERT_NE(sounds.samples[Plink], 0u) << "no output opened";
     ASSERT_EQ(glIsList(static_cast<GLuint>(screens.titleList)), GL_TRUE);
     ASSERT_EQ(glIsList(font.listBase + 'A'), GL_TRUE);
     // The title's list binds the title's texture, which stays bound after it.
@@ -96,7 +95,8 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     EXPECT_TRUE(font.textures.empty());
     EXPECT_EQ(sounds.music, 0u);
     EXPECT_EQ(sounds.samples[Plink], 0u);
-    EXPECT_FALSE(audioOutputIsOpen());
+    // A readable sample loads only on an open output.
+    EXPECT_EQ(loadSample(sourcePath("audio/plink.wav").c_str()), 0u) << "the output is still open";
 }
 
 }  // namespace
