@@ -84,16 +84,11 @@ void followWindowSight()
     glutPostRedisplay();
 }
 
-void lookAtDesktop(int)
-{
-    if (worldReleased)
-        return;
-    followDesktop();
-    glutTimerFunc(desktopLookMs, lookAtDesktop, 0);
-}
-
 }  // namespace
 
+// Declared for the tests only (tests/glue_state.h): they look at
+// the desktop on their own thread where the game's timer would, and ask
+// what the glue keeps to itself.
 bool teardownDone() { return worldReleased; }
 
 bool playerSeesWindow() { return windowSeen; }
@@ -105,6 +100,18 @@ void followDesktop()
     if (windowSeen && screenChangeSettled())
         placeAgainOnChangedScreen();
 }
+
+namespace {
+
+void lookAtDesktop(int)
+{
+    if (worldReleased)
+        return;
+    followDesktop();
+    glutTimerFunc(desktopLookMs, lookAtDesktop, 0);
+}
+
+}  // namespace
 
 void reshapeCallback(int width, int height)
 {

@@ -18,20 +18,11 @@ void specialKeyCallback(int key, int x, int y);
 void closeCallback();
 
 // Registers every callback above on the current window, in the entry's order,
-// and starts looking at the desktop every tenth of a second.
+// and starts looking at the desktop every tenth of a second: each look takes
+// in whether the player can see the window now, and stops or resumes play's
+// frames to match; once the screen has changed, it places the window again.
 void registerCallbacks();
-
-// One look at the desktop: takes in whether the player can see the window
-// now, and stops or resumes play's frames to match; once the screen has
-// changed, places the window again.
-void followDesktop();
-// Whether the player could see the window at the last look.
-bool playerSeesWindow();
 
 // Draws and swaps one frame at once, at the window's present size, outside
 // the main loop: the entry shows the title with it before it loads the rest.
 void drawFrameNow();
-
-// Whether the close callback has run the teardown; no callback
-// touches the world after that.
-bool teardownDone();

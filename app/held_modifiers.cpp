@@ -8,8 +8,6 @@ namespace {
 
 HeldModifiers lastAnswer{false, false, false, false};
 
-HeldModifiers asHeld(const ModifierKeys& keys) { return {keys.shift, keys.ctrl, keys.alt, keys.super}; }
-
 bool massDraggedInToy()
 {
     return gameState == Toy && particleField != nullptr && particleField->grabbedIndex != -1;
@@ -20,8 +18,6 @@ bool massDraggedInToy()
 HeldModifiers modifiersForDrag()
 {
     if (massDraggedInToy())
-        lastAnswer = asHeld(modifierKeysHeldNow());
+        lastAnswer = modifierKeysHeldNow();
     return lastAnswer;
 }
-
-HeldModifiers modifiersInServerState(unsigned state) { return asHeld(modifierKeysInState(state)); }

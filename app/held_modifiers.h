@@ -4,9 +4,6 @@
 // X server, which knows the keys held even when their presses and releases
 // went to another window; every other drag goes by the last answer.
 
-#include "app/pointer_input.h"
+#include "desktop/modifier_keys.h"
 
 HeldModifiers modifiersForDrag();
-
-// The server's modifier state bits as keys, by the server's modifier map.
-HeldModifiers modifiersInServerState(unsigned state);

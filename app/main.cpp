@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     glutInitWindowPosition(windowCreatedAtX, windowCreatedAtY);
     glutInitWindowSize(windowWidth, windowHeight);
     placeAndNameOnFirstMap(preferredPlace, windowIconFromFiles(windowIconFiles()));
+    // The window's first map, inside this call, goes through the desktop
+    // module's interposer of XMapWindow, which places and names it as armed above.
     glutCreateWindow("Orbivane");
     if (requestSwapPerRefresh() == nullptr)
         paceFramesByClock(displayRefreshRate());

@@ -2,6 +2,8 @@
 // Pointer and keyboard input: window pixels to world points, presses handed
 // to the game's flow on the menus and to the play controls in play.
 
+#include "desktop/modifier_keys.h"
+
 struct PointerState {
     float worldX = 0;  // world point of the last (passive) motion event; 0 until one
     float worldY = 0;
@@ -19,10 +21,6 @@ struct PointerState {
 
 // The toolkit's events as plain values, which the glue makes of its own.
 enum class PointerButton { Left, Middle, Right, Other };
-// Modifier keys held, either Shift key counting as Shift.
-struct HeldModifiers {
-    bool shift, ctrl, alt, super;
-};
 
 // Window pixels, as the events give them. A drag also takes the modifier
 // keys held as it moves: Shift alone, without Ctrl, Alt or Super, lets a

@@ -210,7 +210,9 @@ int main(int argc, char** argv)
     bench::countNewsOnThisThread();
     openGameWindow(argc, argv);
     auto& screens = ScreenImages::instance();
-    screens.load();
+    PngPrefetch noneDecodedAhead;
+    screens.loadTitle(noneDecodedAhead);
+    screens.loadOthers(noneDecodedAhead);
     screens.setRect(fieldTop, fieldRight, fieldBottom, fieldLeft);
     if (options.swapPacing)
         return swapPacing();

@@ -24,19 +24,19 @@ DesktopAtoms internAtoms(Display* display)
             atoms[8]};
 }
 
-int passOver(Display*, XErrorEvent*) { return 0; }
+int ignoreError(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
 // Each end syncs, so the errors of earlier requests still reach the handler
 // they were made under, and those of the requests made meanwhile reach none.
-ForeignWindowErrors::ForeignWindowErrors(Display* display) : display(display)
+XErrorTrap::XErrorTrap(Display* display) : display(display)
 {
     XSync(display, False);
-    previous = XSetErrorHandler(passOver);
+    previous = XSetErrorHandler(ignoreError);
 }
 
-ForeignWindowErrors::~ForeignWindowErrors()
+XErrorTrap::~XErrorTrap()
 {
     XSync(display, False);
     XSetErrorHandler(previous);
@@ -94,7 +94,7 @@ std::string readText(const DesktopContext& desktop, Window window, Atom property
 
 std::string windowManagerName(const DesktopContext& desktop)
 {
-    ForeignWindowErrors errors(desktop.display);
+    XErrorTrap trap(desktop.display);
     std::vector<long> check = readProperty(desktop, DefaultRootWindow(desktop.display),
                                            desktop.atoms.supportingWmCheck, XA_WINDOW, 1);
     if (check.empty())

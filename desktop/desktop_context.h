@@ -28,19 +28,19 @@ struct DesktopContext {
 // makes current on its window before it maps it. Null until then.
 DesktopContext* desktopContext();
 
-// While one lives, X errors are passed over instead of ending the game: a
-// window of another client (the window manager's own window, a frame it
-// drew) can be destroyed between learning of it and asking about it, and
-// Xlib's default handler exits on the error that follows. The calls made
-// meanwhile report their failure as usual.
-struct ForeignWindowErrors {
+// A trap for X errors: while one lives, they are ignored instead of ending
+// the game. A window of another client (the window manager's own window, a
+// frame it drew) can be destroyed between learning of it and asking about
+// it, and Xlib's default handler exits on the error that follows. The calls
+// made meanwhile report their failure as usual.
+struct XErrorTrap {
     Display* display;
     XErrorHandler previous;
 
-    explicit ForeignWindowErrors(Display* display);
-    ~ForeignWindowErrors();
-    ForeignWindowErrors(const ForeignWindowErrors&) = delete;
-    ForeignWindowErrors& operator=(const ForeignWindowErrors&) = delete;
+    explicit XErrorTrap(Display* display);
+    ~XErrorTrap();
+    XErrorTrap(const XErrorTrap&) = delete;
+    XErrorTrap& operator=(const XErrorTrap&) = delete;
 };
 
 // The 32-bit items (at most maxItems) of a window's property of the given

@@ -58,7 +58,7 @@ WatchAtoms internWatchAtoms(Display* display)
 // may be gone already as the game ends, which is no error here.
 bool readMarkedHidden()
 {
-    ForeignWindowErrors errors(watch.own.display);
+    XErrorTrap trap(watch.own.display);
     std::vector<long> wmState =
         readProperty(watch.own, watch.window, watch.atoms.wmState, watch.atoms.wmState, 1);
     std::vector<long> states = readProperty(watch.own, watch.window, watch.atoms.netWmState,
@@ -71,7 +71,7 @@ bool readMarkedHidden()
 
 bool readMapped()
 {
-    ForeignWindowErrors errors(watch.own.display);
+    XErrorTrap trap(watch.own.display);
     XWindowAttributes attributes{};
     return XGetWindowAttributes(watch.own.display, watch.window, &attributes) != 0 &&
            attributes.map_state != IsUnmapped;

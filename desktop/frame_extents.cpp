@@ -129,7 +129,7 @@ FrameExtents drawnFrameExtents(const DesktopContext& desktop, Window window)
     Display* display = desktop.display;
     if (!shows(display, window))
         return {0, 0, 0, 0};
-    ForeignWindowErrors errors(display);
+    XErrorTrap trap(display);
     Window frame = topLevelAncestor(display, window);
     XWindowAttributes inner{}, outer{};
     int x = 0, y = 0;

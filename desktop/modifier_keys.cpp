@@ -74,7 +74,7 @@ void watchModifierMap(Display* display)
 
 }  // namespace
 
-ModifierKeys modifierKeysInState(unsigned state)
+HeldModifiers modifierKeysInState(unsigned state)
 {
     const DesktopContext* desktop = desktopContext();
     if (desktop == nullptr)
@@ -87,7 +87,7 @@ ModifierKeys modifierKeysInState(unsigned state)
             (state & modifierMap.super) != 0};
 }
 
-ModifierKeys modifierKeysHeldNow()
+HeldModifiers modifierKeysHeldNow()
 {
     const DesktopContext* desktop = desktopContext();
     if (desktop == nullptr)

@@ -26,7 +26,7 @@ Window namedWindowManagerWindow(Display* display, Atom check)
 
 bool windowExists(Display* display, Window window)
 {
-    ForeignWindowErrors errors(display);
+    XErrorTrap trap(display);
     XWindowAttributes attributes{};
     return XGetWindowAttributes(display, window, &attributes) != 0;
 }

@@ -90,8 +90,8 @@ std::optional<WindowPlace> placeAfterScreenChange(const ScreenArea& preferred,
 
 // Makes the next top-level window the toolkit maps (its one window) placed
 // and named before it is first mapped: the toolkit creates and maps its
-// window in one call and has no hook between, so the module sees that map
-// request itself. Placed as above, with its smallest and largest size both
+// window in one call and has no hook between, so the module's interposer of
+// XMapWindow (first_map_interposer.cpp) sees that map request itself. Placed as above, with its smallest and largest size both
 // that size in its size hints (a floating window manager then offers no
 // maximise or resize, and a tiling one floats it); named with its class
 // ("orbivane", "Orbivane"), its process id and the given _NET_WM_ICON data.

@@ -63,12 +63,6 @@ void ScreenImages::loadOthers(PngPrefetch& decodedAhead)
     buildScreen(choiceList, choicePath, decodedAhead);
 }
 
-void ScreenImages::load(PngPrefetch decodedAhead)
-{
-    loadTitle(decodedAhead);
-    loadOthers(decodedAhead);
-}
-
 // A screen decoded ahead comes as a texture that buildSpriteList binds
 // instead of reading the file.
 void ScreenImages::buildScreen(int32_t& list, const char* path, PngPrefetch& decodedAhead)

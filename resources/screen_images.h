@@ -29,11 +29,10 @@ struct ScreenImages {
     // it before the window opens.
     static PngPrefetch prefetch();
     // The title alone comes before the first frame; the other four after it.
-    // load does both. Each takes its images from decodedAhead where they are
-    // there, reads the files otherwise, and needs the GL context.
+    // Each takes its images from decodedAhead where they are there, reads the
+    // files otherwise, and needs the GL context.
     void loadTitle(PngPrefetch& decodedAhead);
     void loadOthers(PngPrefetch& decodedAhead);
-    void load(PngPrefetch decodedAhead = {});
     void release();  // deletes the lists and textures; needs the GL context
     void setRect(double top, double right, double bottom, double left);
 

@@ -113,8 +113,6 @@ void closeAudioOutput()
     state.open = false;
 }
 
-bool audioOutputIsOpen() { return state.open; }
-
 AudioHandle loadSample(const char* path)
 {
     if (!state.open)
@@ -128,18 +126,6 @@ void playSample(AudioHandle sample)
 {
     std::lock_guard<MixingLock> lock(state.effectsLock);
     startPlayback(state.effects, sample);
-}
-
-int32_t samplesPlaying()
-{
-    std::lock_guard<MixingLock> lock(state.effectsLock);
-    return playbacksSounding(state.effects);
-}
-
-void stopSamples()
-{
-    std::lock_guard<MixingLock> lock(state.effectsLock);
-    cutOffPlaybacks(state.effects);
 }
 
 AudioHandle loadMusic(const char* path)
@@ -176,4 +162,19 @@ void freeMusic(AudioHandle music)
     }
     if (!released.empty())
         fitEffectsUnderMusic(peak);
+}
+
+// Asked only by the tests (declared in tests/pulled_sound.h), but defined
+// here: they read the effects' mix, which only this file holds, under the
+// lock it keeps from the mixing threads.
+int32_t samplesPlaying()
+{
+    std::lock_guard<MixingLock> lock(state.effectsLock);
+    return playbacksSounding(state.effects);
+}
+
+void stopSamples()
+{
+    std::lock_guard<MixingLock> lock(state.effectsLock);
+    cutOffPlaybacks(state.effects);
 }

@@ -55,8 +55,6 @@ bool openAudioOutputOn(const SoundBackEnd* const* backEnds, size_t backEndCount)
 // read.
 void closeAudioOutput();
 
-bool audioOutputIsOpen();
-
 // Decodes a whole WAV or MP3 file into memory; 0 when it cannot.
 AudioHandle loadSample(const char* path);
 
@@ -64,12 +62,6 @@ AudioHandle loadSample(const char* path);
 // playbacks are busy, the one that started first is taken over: it restarts,
 // and what it was playing fades out beside it over takeOverFadeFrames.
 void playSample(AudioHandle sample);
-
-// How many effect playbacks are sounding now, over all samples.
-int32_t samplesPlaying();
-
-// Cuts off every effect playback at once, fading ones too; the music plays on.
-void stopSamples();
 
 // Decodes a whole music file into memory (two minutes of the game's music
 // take about 21 MB and a quarter of a second), so playing it never waits on

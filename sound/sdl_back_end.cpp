@@ -17,9 +17,9 @@ namespace {
 struct SdlOutput {
     FillOutput fill = nullptr;
     SDL_AudioDeviceID device = 0;  // 0 while closed
-    // Until the output's thread has asked for real-time scheduling; set
-    // before the output starts, so the thread reads what it was given.
-    bool raisesThread = false;
+    // Whether the output's thread is still to ask for real-time scheduling;
+    // set before the output starts, so the thread reads what it was given.
+    bool threadToBeRaised = false;
 };
 
 struct SdlOutputs {
@@ -44,11 +44,11 @@ SdlOutputs outputs;
 // ordinary one; it asks once, and else stays as SDL left it. The music's
 // thread asks too: its buffer is deep, but it still has to be refilled
 // before it runs out, whatever the game's drawing takes.
-void raiseThreadOnce(bool& raises)
+void raiseThreadOnce(bool& toBeRaised)
 {
-    if (!raises)
+    if (!toBeRaised)
         return;
-    raises = false;
+    toBeRaised = false;
     sched_param lowestRealTime{};
     lowestRealTime.sched_priority = sched_get_priority_min(SCHED_RR);
     pthread_setschedparam(pthread_self(), SCHED_RR, &lowestRealTime);
@@ -57,7 +57,7 @@ void raiseThreadOnce(bool& raises)
 void runOutput(void* data, Uint8* stream, int bytes)
 {
     SdlOutput& output = *static_cast<SdlOutput*>(data);
-    raiseThreadOnce(output.raisesThread);
+    raiseThreadOnce(output.threadToBeRaised);
     output.fill(reinterpret_cast<int16_t*>(stream), static_cast<size_t>(bytes) / sizeof(int16_t));
 }
 
@@ -113,7 +113,7 @@ void openOutput(SdlOutput& output, const StreamIdentity& stream, FillOutput fill
     wanted.callback = runOutput;
     wanted.userdata = &output;
     output.fill = fill;
-    output.raisesThread = playsToADevice();
+    output.threadToBeRaised = playsToADevice();
     SDL_SetHint(SDL_HINT_AUDIO_DEVICE_STREAM_NAME, stream.mediaName);
     nameTheConnection(stream);
     std::string device = diskFileOf(stream);

@@ -83,7 +83,7 @@ TEST_P(AudioWithoutDevice, EveryCallIsSilentAndHarmless)
     std::string messages = ::testing::internal::GetCapturedStderr();
 
     EXPECT_FALSE(opened);
-    EXPECT_FALSE(audioOutputIsOpen());
+    EXPECT_EQ(loadSample(effect.c_str()), 0u) << "an output is open";
     EXPECT_EQ(sample, 0u);
     EXPECT_EQ(stream, 0u);
     EXPECT_EQ(messages, "");

@@ -346,7 +346,8 @@ TEST_F(Initialisation, MakesTheTitleAndFontBeforeTheFirstFrameAndTheRestBehindIt
     EXPECT_GT(static_cast<int64_t>(font.listBase), screens.titleList);
     for (int32_t list : screensAfterTheTitle())
         EXPECT_EQ(list, -1);
-    EXPECT_FALSE(audioOutputIsOpen());
+    // A readable sample loads only on an open output.
+    EXPECT_EQ(loadSample(sourcePath("audio/plink.wav").c_str()), 0u) << "the sound opened early";
     EXPECT_EQ(sounds.samples[Implosion], 0u);
     EXPECT_EQ(spriteBank, nullptr);
     EXPECT_EQ(particleField, nullptr);

@@ -4,7 +4,7 @@
 #include <X11/Xlib.h>
 
 #include "app/glut_glue.h"
-#include "app/held_modifiers.h"
+#include "desktop/modifier_keys.h"
 #include "tests/gl_fixture.h"
 #include "tests/playfield_fixture.h"
 
@@ -30,7 +30,7 @@ TEST_F(GlTest, OnlyAMassDraggedInToyModeAsksTheServerForTheKeys)
         {"toy, nothing grabbed", Toy, false, false},
         {"toy, mass grabbed", Toy, true, true},
     };
-    modifiersInServerState(0);  // the modifier map read before anything is counted
+    modifierKeysInState(0);  // the modifier map read before anything is counted
     for (const auto& c : cases) {
         resetPlayfield(handFilledSpriteBank(), c.state);
         if (c.massGrabbed) {

@@ -25,7 +25,7 @@ int swapModifiers(Display* display, int first, int second)
 struct MapChange {
     const char* name;
     int from, to;  // modifier map indexes; Xvfb's map leaves Mod3 empty
-    bool ModifierKeys::*key;
+    bool HeldModifiers::*key;
 };
 
 // Another client changes the map, as xmodmap would, while the game runs; the
@@ -35,8 +35,8 @@ TEST_F(GlTest, ModifierKeysFollowANewModifierMap)
     Display* other = XOpenDisplay(nullptr);
     ASSERT_NE(other, nullptr);
     const MapChange changes[] = {
-        {"Super moved to Mod3", Mod4MapIndex, Mod3MapIndex, &ModifierKeys::super},
-        {"Alt moved to Mod3", Mod1MapIndex, Mod3MapIndex, &ModifierKeys::alt},
+        {"Super moved to Mod3", Mod4MapIndex, Mod3MapIndex, &HeldModifiers::super},
+        {"Alt moved to Mod3", Mod1MapIndex, Mod3MapIndex, &HeldModifiers::alt},
     };
     for (const auto& c : changes) {
         unsigned from = 1u << c.from;

@@ -9,8 +9,8 @@
 
 #include "app/camera.h"
 #include "app/glut_glue.h"
-#include "app/held_modifiers.h"
 #include "app/pointer_input.h"
+#include "desktop/modifier_keys.h"
 #include "resources/sprite_bank.h"
 #include "tests/gl_fixture.h"
 #include "world/numeric.h"
@@ -270,7 +270,7 @@ TEST_F(MenuFlow, ADragCountsShiftOnlyAloneWhateverTheLocks)
     gameState = Choice;
     for (const auto& c : cases) {
         shiftHeld = !c.shiftAlone;
-        pointerDragged(600, 100, modifiersInServerState(c.state));
+        pointerDragged(600, 100, modifierKeysInState(c.state));
         EXPECT_EQ(shiftHeld, c.shiftAlone) << c.name;
     }
 }

@@ -25,6 +25,13 @@
 #include "sound/audio_output.h"
 #include "sound/sound_back_end.h"
 
+// What the tests ask of the audio layer and the game never does; defined in
+// sound/audio_output.cpp, beside the effects' mix they read.
+// How many effect playbacks are sounding now, over all samples.
+int32_t samplesPlaying();
+// Cuts off every effect playback at once, fading ones too; the music plays on.
+void stopSamples();
+
 namespace soundtest {
 
 namespace fs = std::filesystem;

@@ -483,7 +483,7 @@ TEST_F(SoundBankTest, ExitWithMusicPlayingEndsCleanly)
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             auto& bank = SoundBank::instance();
             bank.init();
-            if (!audioOutputIsOpen())
+            if (bank.samples[EchoBell] == 0)  // loaded only where the output opened
                 std::exit(2);
             bank.playMusic(musicPath);
             bank.playEffect(EchoBell);

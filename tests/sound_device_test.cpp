@@ -119,7 +119,6 @@ TEST_F(SoundDeviceTest, WhenNoBackEndOpensEverythingIsSilent)
 
     EXPECT_FALSE(open());
 
-    EXPECT_FALSE(audioOutputIsOpen());
     EXPECT_EQ(loadSample(effect.c_str()), 0u);
     EXPECT_EQ(loadMusic(effect.c_str()), 0u);
     EXPECT_EQ(second.made(), (std::vector<std::string>{"open"}));
@@ -137,7 +136,7 @@ TEST_F(SoundDeviceTest, AClosingThatCannotFinishIsLeftBehind)
 
     closeAudioOutput();
 
-    EXPECT_FALSE(audioOutputIsOpen());
+    EXPECT_EQ(loadSample(effect.c_str()), 0u) << "the output is still open";
     Samples heard(size_t(audioMixBufferFrames) * audioOutputChannels, 1);
     first.effects(heard.data(), heard.size());
     EXPECT_TRUE(silent(heard));

@@ -12,6 +12,7 @@
 #include "sound/audio_output.h"
 #include "sound/sound_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/glue_state.h"
 #include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -63,15 +64,16 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     particleField = std::make_unique<ParticleField>();
     rockField = std::make_unique<RockField>();
     auto& screens = ScreenImages::instance();
-    screens.load();
+    PngPrefetch noneDecodedAhead;
+    screens.loadTitle(noneDecodedAhead);
+    screens.loadOthers(noneDecodedAhead);
     auto& font = BitmapFont::instance();
     font.init("./fonts/BEWARE__.TTF", 48);
     ASSERT_TRUE(soundtest::openPulledOutput());
     auto& sounds = SoundBank::instance();
     sounds.init();
     sounds.playMusic("./audio/backgroundmusic.mp3");
-    ASSERT_TRUE(audioOutputIsOpen());
-    ASSERT_NE(sounds.samples[Plink], 0u);
+    ASSERT_NE(sounds.samples[Plink], 0u) << "no output opened";
     ASSERT_EQ(glIsList(static_cast<GLuint>(screens.titleList)), GL_TRUE);
     ASSERT_EQ(glIsList(font.listBase + 'A'), GL_TRUE);
     // The title's list binds the title's texture, which stays bound after it.
@@ -93,7 +95,8 @@ TEST_F(Teardown, ReleasesTheScreensTheFontAndTheSounds)
     EXPECT_TRUE(font.textures.empty());
     EXPECT_EQ(sounds.music, 0u);
     EXPECT_EQ(sounds.samples[Plink], 0u);
-    EXPECT_FALSE(audioOutputIsOpen());
+    // A readable sample loads only on an open output.
+    EXPECT_EQ(loadSample(sourcePath("audio/plink.wav").c_str()), 0u) << "the output is still open";
 }
 
 }  // namespace

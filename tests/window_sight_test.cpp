@@ -16,6 +16,7 @@
 #include "desktop/desktop_watch.h"
 #include "resources/sprite_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/glue_state.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
 #include "world/rock_field.h"

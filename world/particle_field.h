@@ -39,7 +39,7 @@ struct ParticleField {
     void pointerMoved(float x, float y);
     void clearMasses();
 
-    // Targets and the score (world/targets.cpp).
+    // Targets and the score (world/particle_field_targets.cpp).
     void spawnTarget();
 
 private:

@@ -1,6 +1,7 @@
 #pragma once
 // A target: the stream must keep it lit for a moment to score. Its spawning,
-// hits, dwelling and the score are ParticleField members in targets.cpp.
+// hits, dwelling and the score are ParticleField members, in
+// particle_field_targets.cpp.
 
 struct Target {
     float x;        // centre, world units

@@ -1,4 +1,4 @@
-#include "desktop/map_stand_in.h"
+#include "desktop/first_map_interposer.h"
 
 #include <dlfcn.h>
 
@@ -59,7 +59,7 @@ MapWindow xlibMapWindow(MapWindow next)
     return own;
 }
 
-// Stands in for Xlib's own for the whole program: the toolkit's map of its
+// Interposes Xlib's own for the whole program: the toolkit's map of its
 // window comes here first, and goes on to Xlib's unchanged.
 extern "C" int XMapWindow(Display* display, Window window)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/map_stand_in.h"
+#include "desktop/first_map_interposer.h"
 #include "desktop/window_placement.h"
 #include "tests/gl_fixture.h"
 
@@ -66,12 +66,12 @@ TEST_F(PlainWindow, WithoutANextDefinitionTheMapGoesToXlibsOwn)
 {
     MapWindow own = xlibMapWindow(nullptr);
     ASSERT_NE(own, nullptr);
-    EXPECT_NE(own, &XMapWindow) << "the stand-in must not hand the map to itself";
+    EXPECT_NE(own, &XMapWindow) << "the interposer must not hand the map to itself";
     own(display, window);
     EXPECT_TRUE(viewable());
 }
 
-TEST_F(PlainWindow, TheStandInMapsAnyWindowItIsNotArmedFor)
+TEST_F(PlainWindow, TheInterposerMapsAnyWindowItIsNotArmedFor)
 {
     XMapWindow(display, window);
     EXPECT_TRUE(viewable());
