@@ -68,19 +68,23 @@ buildflags() {
     echo "$(cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CXXFLAGS) $(
         cd "$tree" && DEB_BUILD_MAINT_OPTIONS=$options DEB_BUILD_OPTIONS=${2:-} dpkg-buildflags --get CPPFLAGS)"
 }
-# The one flag of the game's own: on i386, x87 code keeps its floats and
+# The game's own flags, which keep its arithmetic as its rules round it: no
+# fused multiply-add anywhere, and on i386 x87 code keeps its floats and
 # doubles in memory so that it rounds as every other machine does.
-own_flag=
-[ "$arch" != i386 ] || own_flag=" -ffloat-store"
+own_flags=(-ffp-contract=off)
+[ "$arch" != i386 ] || own_flags+=(-ffloat-store)
 # expect_only_buildflags FOLDER FLAGS: every compile line holds FLAGS, and no
-# optimisation, debug, code generation or NDEBUG flag besides (but own_flag).
+# optimisation, debug, code generation or NDEBUG flag besides (but own_flags).
 expect_only_buildflags() {
-    local line count=0 rest
+    local line count=0 rest flag
     while IFS= read -r line; do
         [[ "$line" == *" $2 "* ]] || fail "a compile line lacks \"$2\": $line"
         rest=${line/ $2 / }
-        [ -z "$own_flag" ] || [[ "$rest" == *"$own_flag "* ]] || fail "a compile line lacks \"$own_flag\": $line"
-        ! grep -Eq -- ' (-O[^ ]*|-g[^ ]*|-f[^ ]*|-DNDEBUG)( |$)' <<<"${rest/$own_flag / }" ||
+        for flag in "${own_flags[@]}"; do
+            [[ "$rest" == *" $flag "* ]] || fail "a compile line lacks \"$flag\": $line"
+            rest=${rest/ $flag / }
+        done
+        ! grep -Eq -- ' (-O[^ ]*|-g[^ ]*|-f[^ ]*|-DNDEBUG)( |$)' <<<"$rest" ||
             fail "a compile line adds its own flags to \"$2\": $line"
         count=$((count + 1))
     done < <(compile_lines "$1")
