@@ -21,20 +21,23 @@ music_latency_ms=$(sed -n 's/^constexpr int32_t musicServerLatencyMs = \([0-9]*\
     "$e2e_dir/../../sound/audio_output.h")
 server_away_seconds=3     # longer than the game takes to notice the server gone
 streams_back_seconds=5    # how soon the game's streams must be back on the returned server
-restart_signals=(TERM KILL TERM KILL TERM)  # servers stopped, and crashed
+restart_signals=(TERM KILL TERM KILL TERM KILL)  # servers stopped, and crashed
 # Where each round's formation is made, in window pixels: every point at
 # least 300 pixels (29 units) from the others, so no round's 10-unit
 # gathering circle finds its rocks already taken by an earlier round's.
-formation_x=(200 500 800 350 650)
-formation_y=(250 250 250 550 550)
-# The first three restarts still grow the game's memory as its heap settles
-# into the outputs' coming and going (0.5 to 1.9 MB each, measured); from the
-# fourth on, a restart adds a few hundred kB at most. So only the fourth and
-# fifth are judged: together they may add this much (play between restarts
-# is not counted). A leaked connection or thread shows in the open files and
-# threads, which every restart must leave as they were. The sanitized build's
-# leaks are LeakSanitizer's to find.
-settling_restarts=3
+formation_x=(200 500 800 350 650 950)
+formation_y=(250 250 250 550 550 550)
+# The first restarts still grow the game's memory as its heap settles into
+# the outputs' coming and going; on a 15-core machine, with a thread per
+# core in the software renderer, that takes four (4.5 to 7.6, 1.8 to 2.2,
+# 0.4 to 1.4 and 0.5 to 0.7 MB, measured over three runs), and from the fifth
+# on a restart adds -0.07 to +0.39 MB (ten restarts in a row: restarts 5 to
+# 10 within 0.07 MB of nothing). So only the fifth and sixth are judged:
+# together they may add this much (play between restarts is not counted). A
+# leaked connection or thread shows in the open files and threads, which
+# every restart must leave as they were. The sanitized build's leaks are
+# LeakSanitizer's to find.
+settling_restarts=4
 rss_growth_kb=1024
 
 # As a desktop's PulseAudio, it remembers each stream's volume (stream-restore).
@@ -239,7 +242,7 @@ restart_pulseaudio() {
 }
 
 # hear_the_game_after_restarts: the game plays on PulseAudio, which is
-# stopped and started again five times; each time the music comes back and
+# stopped and started again six times; each time the music comes back and
 # a formation is heard, and across each restart the game's threads stay as
 # they were and its memory all but flat.
 hear_the_game_after_restarts() {

@@ -2,7 +2,7 @@
 # The real game's sound through the sound servers a desktop has: PulseAudio,
 # and PipeWire with its PulseAudio service. The music must be heard and a
 # formation's sound stand out of it. Then PulseAudio is stopped and started
-# again under the playing game, five times: each time the game's streams must
+# again under the playing game, six times: each time the game's streams must
 # come back, a formation be heard, and the game's memory and threads stay as
 # they were.
 set -euo pipefail
