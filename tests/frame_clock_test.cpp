@@ -20,6 +20,7 @@
 #include "sound/audio_output.h"
 #include "sound/sound_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/play_frames.h"
 #include "tests/pulled_sound.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -33,16 +34,7 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        needsSeed = false;
-        std::srand(11);
-        if (!spriteBank)
-            spriteBank = std::make_unique<SpriteBank>();
-        particleField = std::make_unique<ParticleField>();
-        rockField = std::make_unique<RockField>();
-        Camera::instance().reshape(windowWidth, windowHeight);
-        auto& clock = FrameClock::instance();
-        clock.running = true;
-        clock.lastMs = glutGet(GLUT_ELAPSED_TIME);
+        readyPlayFrames();
         gameState = Title;
         score = -1;
     }

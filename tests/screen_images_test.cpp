@@ -183,11 +183,14 @@ TEST_F(ScreenDraws, EachStateOutsidePlayShowsItsImage)
 }
 
 // A 2 x 2 picture of four colours, top row first: red, green; blue, yellow;
-// in a file of this process's own.
+// in a file made for it alone.
 std::string writeFourColourPng()
 {
     const unsigned char rows[] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 0};
-    std::string path = ::testing::TempDir() + "orbivane_four_colours_" + std::to_string(getpid()) + ".png";
+    std::string path = ::testing::TempDir() + "orbivane_four_colours_XXXXXX.png";
+    int file = mkstemps(path.data(), 4);
+    EXPECT_GE(file, 0) << path;
+    close(file);
     png_image image{};
     image.version = PNG_IMAGE_VERSION;
     image.width = 2;

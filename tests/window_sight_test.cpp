@@ -16,6 +16,7 @@
 #include "desktop/desktop_watch.h"
 #include "resources/sprite_bank.h"
 #include "tests/gl_fixture.h"
+#include "tests/play_frames.h"
 #include "tests/glue_state.h"
 #include "world/numeric.h"
 #include "world/particle_field.h"
@@ -87,16 +88,7 @@ protected:
     void SetUp() override
     {
         GlTest::SetUp();
-        needsSeed = false;
-        std::srand(11);
-        if (!spriteBank)
-            spriteBank = std::make_unique<SpriteBank>();
-        particleField = std::make_unique<ParticleField>();
-        rockField = std::make_unique<RockField>();
-        Camera::instance().reshape(windowWidth, windowHeight);
-        auto& clock = FrameClock::instance();
-        clock.running = true;
-        clock.lastMs = glutGet(GLUT_ELAPSED_TIME);
+        readyPlayFrames();
         watchDesktop();
     }
     void TearDown() override
