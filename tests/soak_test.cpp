@@ -338,13 +338,29 @@ private:
     float chance() { return std::uniform_real_distribution<float>(0, 1)(random); }
     float between(float a, float b) { return std::uniform_real_distribution<float>(a, b)(random); }
     long roundLength() { return std::uniform_int_distribution<long>(3000, 8000)(random); }
-
-    void moveTo(float x, float y)
+    // Each draw is a statement of its own: the order in which a call's
+    // arguments are evaluated is the compiler's to choose, and GCC for arm64
+    // and s390x chooses another than for amd64, which played another game.
+    Vec2 anywhereOnTheField()
     {
-        pointerX = std::clamp(x, fieldLeft, fieldRight);
-        pointerY = std::clamp(y, fieldBottom, fieldTop);
+        float x = between(fieldLeft, fieldRight);
+        float y = between(fieldBottom, fieldTop);
+        return Vec2{x, y};
+    }
+    Vec2 nudge(float reach)
+    {
+        float dx = between(-reach, reach);
+        float dy = between(-reach, reach);
+        return Vec2{dx, dy};
+    }
+
+    void moveTo(Vec2 point)
+    {
+        pointerX = std::clamp(point.x, fieldLeft, fieldRight);
+        pointerY = std::clamp(point.y, fieldBottom, fieldTop);
         playPointerMoved(pointerX, pointerY);
     }
+    void moveBy(Vec2 offset) { moveTo(Vec2{pointerX + offset.x, pointerY + offset.y}); }
 
     void leftPress()
     {
@@ -390,7 +406,8 @@ private:
     {
         shiftHeld = shiftDrag;
         int32_t rocksBefore = rockField->rockCount();
-        moveTo(pointerX + between(-1.5f, 1.5f) + dragPull, pointerY + between(-1.5f, 1.5f));
+        Vec2 jitter = nudge(1.5f);
+        moveTo(Vec2{pointerX + jitter.x + dragPull, pointerY + jitter.y});
         figures.rocksSwallowed += rocksBefore - rockField->rockCount();
         if (--dragTicks <= 0)
             leftRelease();
@@ -401,9 +418,9 @@ private:
         const auto& masses = particleField->masses;
         if (!masses.empty() && chance() < 0.6f) {
             const Mass& m = masses[std::uniform_int_distribution<size_t>(0, masses.size() - 1)(random)];
-            moveTo(m.x, m.y);
+            moveTo(Vec2{m.x, m.y});
         } else {
-            moveTo(between(fieldLeft, fieldRight), between(fieldBottom, fieldTop));
+            moveTo(anywhereOnTheField());
         }
         leftPress();
         dragTicks = std::uniform_int_distribution<int>(1, 300)(random);
@@ -423,9 +440,9 @@ private:
         else if (roll < 0.0105f)
             rightClick();
         else if (roll < 0.3f)
-            moveTo(pointerX + between(-2, 2), pointerY + between(-2, 2));
+            moveBy(nudge(2));
         else if (roll < 0.31f)
-            moveTo(between(fieldLeft, fieldRight), between(fieldBottom, fieldTop));
+            moveTo(anywhereOnTheField());
     }
 
     // A round ends in a new stretch of play with a new frame step; a game is
@@ -508,7 +525,7 @@ private:
 
     float clickNextGridPoint()
     {
-        moveTo(gridX, gridY);
+        moveTo(Vec2{gridX, gridY});
         leftPress();
         leftRelease();
         gridX += gridSpacing;
@@ -527,9 +544,9 @@ private:
         if (leftDown && particleField->grabbedIndex == -1)
             leftRelease();
         if (!leftDown && !masses.empty()) {
-            moveTo(masses.front().x, masses.front().y);
+            moveTo(Vec2{masses.front().x, masses.front().y});
             leftPress();
-            moveTo(wearingX, emitterY);
+            moveTo(Vec2{wearingX, emitterY});
         }
         return fineStep;
     }
