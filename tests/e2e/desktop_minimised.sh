@@ -9,8 +9,7 @@
 set -euo pipefail
 source "$(dirname "$0")/lib.sh"
 begin_run "$1" "$2" desktop_minimised
-swap_counter="$3/libswap_counter.so"
-[ -f "$swap_counter" ] || fail "no swap counter at $swap_counter"
+count_swaps "$3"
 trap stop_desktop EXIT
 
 hidden_seconds=10
@@ -18,15 +17,6 @@ most_hidden_cpu_percent=5        # of one core, over hidden_seconds
 play_seconds=3
 fewest_play_swaps_per_second=4   # far above a hidden window's none, even for a sanitized build under load
 most_play_swaps_per_second=64    # the display's 60 Hz, with a little room for the clock's rounding
-
-export ORBIVANE_SWAP_COUNT_FILE="$artifacts/swaps.txt"
-# The sanitizers' runtime must come first among the libraries it is loaded
-# with; a preloaded one comes before it, which does no harm here.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-
-swaps() { tr -d ' \n' <"$ORBIVANE_SWAP_COUNT_FILE"; }
-# User plus system time of all the game's threads, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 
 # start_session_window_manager NAME COMMAND...: the window manager on a
 # session bus of its own, as a desktop session runs it; the pid kept for the
@@ -72,53 +62,28 @@ wait_for_wm_state() {
     done
 }
 
-# swaps_per_second_over SECONDS: the game's buffer swaps a second, counted over that long.
-swaps_per_second_over() {
-    local before
-    before=$(swaps)
-    sleep "$1"
-    echo $((($(swaps) - before) / $1))
-}
-
 # minimised_costs_nothing NAME: in toy play, minimised, then restored.
 minimised_costs_nothing() {
-    local name=$1 rate swaps_before ticks_before started swapped percent
+    local name=$1
     LD_PRELOAD="$swap_counter" start_game "$game" "$artifacts"
     expect_picture "$name-title" images/titlescreen.png
     click_picture $title_click
     click_picture $toy_button
     expect_picture "$name-instructions" images/toyinstructions.png
     click_picture $instructions_click
-    rate=$(swaps_per_second_over "$play_seconds")
-    [ "$rate" -ge "$fewest_play_swaps_per_second" ] || fail "$name: only $rate swaps a second in play"
+    expect_frames_at_display_pace "$name in play" "$play_seconds" \
+        "$fewest_play_swaps_per_second" "$most_play_swaps_per_second"
 
     xdotool windowminimize "$game_window"
     wait_for_wm_state Iconic
     echo "$name: minimised, $(xwininfo -id "$game_window" | sed -n 's/.*Map State: //p'), $(xprop -id "$game_window" _NET_WM_STATE)"
-    # The window manager may still be taking the window away; a frame or two
-    # asked for before the game heard of it are not counted.
-    sleep 1
-    swaps_before=$(swaps) ticks_before=$(cpu_ticks) started=$(date +%s.%N)
-    sleep "$hidden_seconds"
-    swapped=$(($(swaps) - swaps_before))
-    percent=$(echo "100 * ($(cpu_ticks) - $ticks_before) / $(getconf CLK_TCK) / ($(date +%s.%N) - $started)" | bc -l)
-    printf '%s: %d swaps and %.1f%% of a core in %d s minimised\n' "$name" "$swapped" "$percent" "$hidden_seconds"
-    [ "$swapped" -eq 0 ] || fail "$name: $swapped swaps in $hidden_seconds s minimised"
-    [ "$(echo "$percent < $most_hidden_cpu_percent" | bc -l)" -eq 1 ] ||
-        fail "$name: the game used $percent % of a core minimised"
+    expect_idle "$name minimised" "$hidden_seconds" 0 "$most_hidden_cpu_percent"
 
     xdotool windowactivate "$game_window"
     wait_for_wm_state Normal
-    swaps_before=$(swaps)
-    local deadline=$((SECONDS + picture_wait_seconds))
-    until [ "$(swaps)" -gt "$swaps_before" ]; do
-        [ "$SECONDS" -lt "$deadline" ] || fail "$name: no frame in $picture_wait_seconds s once restored"
-        sleep 0.05
-    done
-    rate=$(swaps_per_second_over "$play_seconds")
-    echo "$name: restored, $rate swaps a second"
-    [ "$rate" -ge "$fewest_play_swaps_per_second" ] || fail "$name: only $rate swaps a second once restored"
-    [ "$rate" -le "$most_play_swaps_per_second" ] || fail "$name: $rate swaps a second, faster than the display"
+    wait_for_a_swap "$name restored"
+    expect_frames_at_display_pace "$name restored" "$play_seconds" \
+        "$fewest_play_swaps_per_second" "$most_play_swaps_per_second"
     click_field_in_given_window "$name"
     quit_cleanly "$name"
     no_sanitizer_report "$artifacts" || fail "$name: the sanitizers reported"

@@ -16,17 +16,9 @@ trap stop_sway EXIT
 
 output_width=1024
 output_height=768
-swap_counter="$3/libswap_counter.so"
-[ -f "$swap_counter" ] || fail "no swap counter at $swap_counter"
+count_swaps "$3"
 hidden_seconds=10
 most_hidden_cpu_percent=5  # of one core, over hidden_seconds
-export ORBIVANE_SWAP_COUNT_FILE="$artifacts/swaps.txt"
-# The sanitizers' runtime must come first among the libraries it is loaded
-# with; a preloaded one comes before it, which does no harm here.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
-swaps() { tr -d ' \n' <"$ORBIVANE_SWAP_COUNT_FILE"; }
-# User plus system time of all the game's threads, in clock ticks.
-cpu_ticks() { awk '{ print $14 + $15 }' "/proc/$game_pid/stat"; }
 
 # sway_layout: "workspace's x y width height, title bar's x y width height"
 # of the game's window, in screen pixels, from sway's own tree: the title
@@ -90,25 +82,11 @@ echo "at 800 x 600: $layout"
 forms_under_pointer "sway at 800 x 600" 700 250
 
 # Its workspace switched away, nothing shows the window. sway says so only
-# over its socket, which the game asks every tenth of a second; a frame or
-# two asked for before it heard are not counted.
+# over its socket, which the game asks every tenth of a second.
 swaymsg workspace 2 >/dev/null
-sleep 1
-swaps_before=$(swaps) ticks_before=$(cpu_ticks) started=$(date +%s.%N)
-sleep "$hidden_seconds"
-swapped=$(($(swaps) - swaps_before))
-percent=$(echo "100 * ($(cpu_ticks) - $ticks_before) / $(getconf CLK_TCK) / ($(date +%s.%N) - $started)" | bc -l)
-printf 'workspace switched away: %d swaps and %.1f%% of a core in %d s\n' "$swapped" "$percent" "$hidden_seconds"
-[ "$swapped" -eq 0 ] || fail "$swapped swaps in $hidden_seconds s on a workspace switched away"
-[ "$(echo "$percent < $most_hidden_cpu_percent" | bc -l)" -eq 1 ] ||
-    fail "the game used $percent % of a core on a workspace switched away"
+expect_idle "workspace switched away" "$hidden_seconds" 0 "$most_hidden_cpu_percent"
 swaymsg workspace 1 >/dev/null
-swaps_before=$(swaps)
-deadline=$((SECONDS + picture_wait_seconds))
-until [ "$(swaps)" -gt "$swaps_before" ]; do
-    [ "$SECONDS" -lt "$deadline" ] || fail "no frame in $picture_wait_seconds s back on the workspace"
-    sleep 0.05
-done
+wait_for_a_swap "back on the workspace"
 forms_under_pointer "back on the workspace" 300 550
 quit_cleanly
 echo "desktop_sway_small: whole in the workspace below sway's bar with its title bar, plays, at 1024 x 768 and at 800 x 600; idle on a workspace switched away"

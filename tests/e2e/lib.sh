@@ -9,6 +9,7 @@
 #   lib_desktop.sh    desktops of a run's own: X displays, window managers,
 #                     Wayland compositors, the window's frame
 #   lib_sound.sh      sound servers of a run's own and what they record
+#   lib_work.sh       the game's buffer swaps and CPU time, counted from outside
 
 # The library's folder, absolute, as runs change directory.
 e2e_dir=$(realpath "$(dirname "${BASH_SOURCE[0]}")")
@@ -108,3 +109,4 @@ source "$e2e_dir/lib_game.sh"
 source "$e2e_dir/lib_playfield.sh"
 source "$e2e_dir/lib_desktop.sh"
 source "$e2e_dir/lib_sound.sh"
+source "$e2e_dir/lib_work.sh"
