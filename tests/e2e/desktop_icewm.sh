@@ -27,13 +27,12 @@ check_window_names() {
 }
 
 # form_a_mass LAUNCH: from the title, into toy mode, a click on the field
-# must form a mass.
+# must form a mass under the pointer.
 form_a_mass() {
-    local x y
     click_picture $title_click
     click_picture $toy_button
     click_picture $instructions_click
-    click_field_in_given_window "launch $1"
+    forms_under_pointer "launch $1" 300 250
 }
 
 start_display 1600x900

@@ -18,40 +18,6 @@ play_seconds=3
 fewest_play_swaps_per_second=4   # far above a hidden window's none, even for a sanitized build under load
 most_play_swaps_per_second=64    # the display's 60 Hz, with a little room for the clock's rounding
 
-# start_session_window_manager NAME COMMAND...: the window manager on a
-# session bus of its own, as a desktop session runs it; the pid kept for the
-# run's end is the window manager's own, which dbus-run-session does not
-# hand a signal on to.
-start_session_window_manager() {
-    local name=$1 pid_file="$artifacts/$1.pid"
-    shift
-    export XDG_RUNTIME_DIR="$artifacts/runtime-$name"
-    mkdir -m 700 "$XDG_RUNTIME_DIR"
-    dbus-run-session -- sh -c 'echo $$ >"$0.part" && mv "$0.part" "$0" && exec "$@"' "$pid_file" "$@" \
-        >"$artifacts/$name.log" 2>&1 &
-    for _ in $(seq 100); do [ -s "$pid_file" ] && break; sleep 0.1; done
-    [ -s "$pid_file" ] || fail "$name did not start: $(tail -5 "$artifacts/$name.log")"
-    desktop_pids+=("$(cat "$pid_file")")
-}
-
-# start_mutter_on_wayland: mutter as a headless Wayland compositor with one
-# 1920 x 1080 virtual monitor; returns once its XWayland, on a display number
-# mutter picks, is made the current display with its authority file.
-start_mutter_on_wayland() {
-    local log="$artifacts/mutter-wayland.log" xwayland_display=""
-    start_session_window_manager mutter-wayland mutter --wayland --headless \
-        --virtual-monitor 1920x1080 --wayland-display=orbivane-mutter
-    for _ in $(seq 100); do
-        xwayland_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log")
-        [ -n "$xwayland_display" ] && break
-        sleep 0.1
-    done
-    [ -n "$xwayland_display" ] || fail "mutter started no XWayland: $(tail -5 "$log")"
-    export DISPLAY=$xwayland_display
-    XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
-    export XAUTHORITY
-}
-
 # wait_for_wm_state STATE: until the window manager says the window is in that
 # ICCCM state (Normal, Iconic).
 wait_for_wm_state() {
@@ -84,7 +50,7 @@ minimised_costs_nothing() {
     wait_for_a_swap "$name restored"
     expect_frames_at_display_pace "$name restored" "$play_seconds" \
         "$fewest_play_swaps_per_second" "$most_play_swaps_per_second"
-    click_field_in_given_window "$name"
+    forms_under_pointer "$name" 300 250
     quit_cleanly "$name"
     no_sanitizer_report "$artifacts" || fail "$name: the sanitizers reported"
 }

@@ -96,21 +96,6 @@ expect_picture() {
     done
 }
 
-# click_field_in_given_window NAME: in play, in a window of whatever size, a
-# click where picture pixel (300, 250) is drawn; sets x and y to that window
-# pixel and fails unless a mass forms.
-click_field_in_given_window() {
-    local size
-    size=$(window_size)
-    read -r x y <<<"$($pixels window-pixel "${size%x*}" "${size#*x}" 300 250)"
-    # A real move just before the press: the press acts at the last motion's point.
-    xdotool mousemove --window "$game_window" $((x + 3)) "$y"
-    sleep 0.15
-    click "$x" "$y"
-    wait_for_line "$artifacts/stdout.txt" "forming a new mass" 20 ||
-        fail "$1: a click on the field formed no mass"
-}
-
 # forms_under_pointer NAME PX PY: in play, in a window of whatever size, a
 # click where picture pixel (PX, PY) is drawn forms a new mass (one more
 # console line than before it), at the world point drawn under the pointer.
@@ -136,21 +121,17 @@ forms_under_pointer() {
 # play_in_given_window NAME BUTTON INSTRUCTIONS: with the game on its title in
 # a window of whatever size, checks the whole title shows, enters a mode with
 # a click on its drawn button (its instructions IMAGE must then show), then
-# forms a mass with a click on the field and checks the formation line names
-# the world point drawn under the pointer, to the pixel.
+# a click on the field must form a mass at the world point drawn under the
+# pointer, to the pixel.
 play_in_given_window() {
-    local name=$1 button=$2 instructions=$3 size x y offset
+    local name=$1 button=$2 instructions=$3
     expect_picture "$name-1-title" images/titlescreen.png
     click_picture $title_click
     click_picture $button
     expect_picture "$name-2-instructions" "$instructions"
     click_picture $instructions_click
-    click_field_in_given_window "$name"
-    size=$(window_size)
+    forms_under_pointer "$name" 300 250
     screenshot "$artifacts/$name-3-formed.png"
-    offset=$($pixels world-offset "${size%x*}" "${size#*x}" "$x" "$y" "$artifacts/stdout.txt")
-    [ "$offset" -eq 0 ] || fail "$name: the mass formed $offset px from the pointer"
-    echo "$name: $size window, title whole, mode entered, mass formed under the pointer (0 px)"
 }
 
 # frame_extents: "left right top bottom" of the frame the window manager
@@ -172,6 +153,40 @@ frame_inside() {
         "$((top + height + frame_bottom))"
     echo "$5 $6 $7 $8"
     [ "$5" -ge "$1" ] && [ "$6" -ge "$2" ] && [ "$7" -le "$3" ] && [ "$8" -le "$4" ]
+}
+
+# start_session_window_manager NAME COMMAND...: the window manager on a
+# session bus of its own, as a desktop session runs it; the pid kept for the
+# run's end is the window manager's own, which dbus-run-session does not
+# hand a signal on to.
+start_session_window_manager() {
+    local name=$1 pid_file="$artifacts/$1.pid"
+    shift
+    export XDG_RUNTIME_DIR="$artifacts/runtime-$name"
+    mkdir -m 700 "$XDG_RUNTIME_DIR"
+    dbus-run-session -- sh -c 'echo $$ >"$0.part" && mv "$0.part" "$0" && exec "$@"' "$pid_file" "$@" \
+        >"$artifacts/$name.log" 2>&1 &
+    for _ in $(seq 100); do [ -s "$pid_file" ] && break; sleep 0.1; done
+    [ -s "$pid_file" ] || fail "$name did not start: $(tail -5 "$artifacts/$name.log")"
+    desktop_pids+=("$(cat "$pid_file")")
+}
+
+# start_mutter_on_wayland: mutter as a headless Wayland compositor with one
+# 1920 x 1080 virtual monitor; returns once its XWayland, on a display number
+# mutter picks, is made the current display with its authority file.
+start_mutter_on_wayland() {
+    local log="$artifacts/mutter-wayland.log" xwayland_display=""
+    start_session_window_manager mutter-wayland mutter --wayland --headless \
+        --virtual-monitor 1920x1080 --wayland-display=orbivane-mutter
+    for _ in $(seq 100); do
+        xwayland_display=$(sed -n 's/.*Using public X11 display \(:[0-9]*\).*/\1/p' "$log")
+        [ -n "$xwayland_display" ] && break
+        sleep 0.1
+    done
+    [ -n "$xwayland_display" ] || fail "mutter started no XWayland: $(tail -5 "$log")"
+    export DISPLAY=$xwayland_display
+    XAUTHORITY=$(find "$XDG_RUNTIME_DIR" -maxdepth 1 -name '.mutter-Xwaylandauth.*' | head -n 1)
+    export XAUTHORITY
 }
 
 # start_weston NAME ARGUMENTS...: weston with XWayland, its log NAME.log,
