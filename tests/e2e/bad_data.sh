@@ -42,12 +42,7 @@ damage() {
 plays_on() {
     local out=$1 name=$2 variant=$3
     start_game "$game" "$out" quick
-    # Title -> choice, the game button, instructions -> game, and a formation
-    # on open field; the game reads them in order once it has loaded.
-    xdotool mousemove --window "$game_window" $title_click click 1 \
-        mousemove --window "$game_window" $game_button click 1 \
-        mousemove --window "$game_window" $instructions_click click 1 \
-        mousemove --window "$game_window" 307 307 sleep 0.1 click 1
+    burst_into_game_and_click 307 307
     wait_for_line "$out/stdout.txt" '^forming a new mass at ' 20 ||
         { echo "no mass formed: $(cat "$out/stdout.txt")"; return 1; }
     # The files the collapse and the new mass use are played on until the mass

@@ -21,10 +21,7 @@ cd "$data"
 
 field_point="307 307"
 start_game "$game" "$artifacts" quick
-xdotool mousemove --window "$game_window" $title_click click 1 \
-    mousemove --window "$game_window" $game_button click 1 \
-    mousemove --window "$game_window" $instructions_click click 1 \
-    mousemove --window "$game_window" $field_point sleep 0.1 click 1
+burst_into_game_and_click $field_point
 wait_for_line "$artifacts/stdout.txt" '^forming a new mass at ' 20 ||
     fail "no mass formed: not every early click took effect; stdout: $(cat "$artifacts/stdout.txt")"
 expected="forming a new mass at $($pixels world-point $field_point) with mass of "

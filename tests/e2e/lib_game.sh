@@ -104,6 +104,16 @@ walk_into() {
     click $instructions_click
 }
 
+# burst_into_game_and_click X Y: from the title into game mode and a click on
+# window pixel (X, Y) of the field, as one burst of events sent at once, maybe
+# before the game has loaded; it takes them in the order they came.
+burst_into_game_and_click() {
+    xdotool mousemove --window "$game_window" $title_click click 1 \
+        mousemove --window "$game_window" $game_button click 1 \
+        mousemove --window "$game_window" $instructions_click click 1 \
+        mousemove --window "$game_window" "$1" "$2" sleep 0.1 click 1
+}
+
 # quit_cleanly [LABEL]: Escape ends the game with status 0.
 quit_cleanly() {
     quit_with_escape
